@@ -1,0 +1,159 @@
+#include "platform/db_connection.h"
+
+#include <map>
+
+QString TraceCategoryName(TTraceCategory category)
+{
+    switch (category) {
+    case TTraceCategory::Connect: return QStringLiteral("Connect");
+    case TTraceCategory::Disconnect: return QStringLiteral("Disconnect");
+    case TTraceCategory::Transaction: return QStringLiteral("Transaction");
+    case TTraceCategory::Execute: return QStringLiteral("Execute");
+    case TTraceCategory::Prepare: return QStringLiteral("Prepare");
+    case TTraceCategory::BindPrepared: return QStringLiteral("Bind prepared");
+    case TTraceCategory::ExecutePrepared: return QStringLiteral("Execute prepared");
+    case TTraceCategory::UnprepPrepared: return QStringLiteral("Unprepare prepared");
+    case TTraceCategory::Other: break;
+    }
+    return QStringLiteral("Other");
+}
+
+QString TTraceEvent::Text() const
+{
+    QString s = Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" cat: ") +
+                TraceCategoryName(Category);
+    if (!Protocol.isEmpty())
+        s += QStringLiteral(", proto: ") + Protocol;
+    s += QStringLiteral(", msg: ") + Message;
+    if (Failed)
+        s += QStringLiteral(", errcode: ") + QString::number(ErrorCode) + QStringLiteral(", error: ") + Error;
+    return s;
+}
+
+namespace
+{
+std::vector<TDriverFactory> &Factories()
+{
+    static std::vector<TDriverFactory> factories;
+    return factories;
+}
+TDriverFactory &Override()
+{
+    static TDriverFactory factory;
+    return factory;
+}
+} // namespace
+
+struct TConnection::TPrivate {
+    std::unique_ptr<TDbDriver> Driver;
+    std::vector<IConnectionClient *> Clients;
+    std::map<int, std::function<void(const TTraceEvent &)>> Listeners;
+    int NextListener = 1;
+
+    TDbDriver &Live()
+    {
+        if (!Driver || !Driver->Connected())
+            throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
+        return *Driver;
+    }
+};
+
+TConnection::TConnection() : d(std::make_unique<TPrivate>()) {}
+
+TConnection::~TConnection() { Disconnect(); }
+
+void TConnection::RegisterDriver(TDriverFactory factory) { Factories().push_back(std::move(factory)); }
+
+void TConnection::SetDriverOverride(TDriverFactory factory) { Override() = std::move(factory); }
+
+void TConnection::Connect()
+{
+    if (Connected())
+        return;
+    std::unique_ptr<TDbDriver> driver;
+    if (Override())
+        driver = Override()(Protocol);
+    for (auto &f : Factories()) {
+        if (driver)
+            break;
+        driver = f(Protocol);
+    }
+    if (!driver)
+        throw EDatabaseError(QStringLiteral("Kein Datenbanktreiber für das Protokoll \"%1\".").arg(Protocol));
+
+    TConnectionSettings settings{Protocol, HostName, Port, Database, User, Password, Properties};
+    if (LoginPrompt) {
+        QString user = User, password = Password;
+        if (!OnLogin || !OnLogin(user, password))
+            throw EDatabaseError(QStringLiteral("Anmeldung abgebrochen."));
+        settings.User = user;
+        settings.Password = password;
+    }
+    driver->OnTrace = [this](const TTraceEvent &e) {
+        // Listeners may be removed while one runs: iterate over a copy.
+        auto listeners = d->Listeners;
+        for (auto &[id, l] : listeners)
+            l(e);
+    };
+    driver->Connect(settings);
+    d->Driver = std::move(driver);
+}
+
+void TConnection::Disconnect()
+{
+    auto clients = d->Clients;
+    for (auto *c : clients) {
+        try {
+            c->ConnectionClosing();
+        } catch (...) {
+        }
+    }
+    if (d->Driver) {
+        try {
+            d->Driver->Disconnect();
+        } catch (...) {
+        }
+        d->Driver.reset();
+    }
+}
+
+bool TConnection::Connected() const { return d->Driver && d->Driver->Connected(); }
+
+TResultSet TConnection::Execute(const QString &sql, const QVariantList &params)
+{
+    return d->Live().Execute(sql, params);
+}
+
+void TConnection::StartTransaction() { d->Live().StartTransaction(); }
+void TConnection::Commit() { d->Live().Commit(); }
+void TConnection::Rollback() { d->Live().Rollback(); }
+bool TConnection::InTransaction() const { return d->Driver && d->Driver->InTransaction(); }
+
+qint64 TConnection::GeneratorValue(const QString &generator, qint64 increment)
+{
+    return d->Live().GeneratorValue(generator, increment);
+}
+
+QVector<TColumnInfo> TConnection::TableColumns(const QString &table) { return d->Live().TableColumns(table); }
+
+QStringList TConnection::PrimaryKey(const QString &table) { return d->Live().PrimaryKey(table); }
+
+void TConnection::AddClient(IConnectionClient *client)
+{
+    if (std::find(d->Clients.begin(), d->Clients.end(), client) == d->Clients.end())
+        d->Clients.push_back(client);
+}
+
+void TConnection::RemoveClient(IConnectionClient *client)
+{
+    d->Clients.erase(std::remove(d->Clients.begin(), d->Clients.end(), client), d->Clients.end());
+}
+
+int TConnection::AddTraceListener(std::function<void(const TTraceEvent &)> listener)
+{
+    int id = d->NextListener++;
+    d->Listeners[id] = std::move(listener);
+    return id;
+}
+
+void TConnection::RemoveTraceListener(int id) { d->Listeners.erase(id); }

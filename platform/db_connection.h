@@ -1,0 +1,190 @@
+#pragma once
+// The database access layer: one connection component that the data module owns, and the driver
+// interface behind it. The connection knows the settings (protocol, host, database, user, password,
+// property list, log-on prompt) and reports every statement to its trace listeners; a driver does
+// the real work for one kind of database (Firebird through its client library, ODBC for the others).
+// Datasets (platform/dataset.h) run all their SQL through TConnection::Execute.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Every failure of the database layer: connect, statement, commit, bad parameter.
+// Message() is the server's own message (or ours where the failure is found before the server).
+class EDatabaseError : public std::runtime_error
+{
+  public:
+    explicit EDatabaseError(const QString &message, int errorCode = 0)
+        : std::runtime_error(message.toStdString()), FMessage(message), FErrorCode(errorCode)
+    {
+    }
+    const QString &Message() const { return FMessage; }
+    int ErrorCode() const { return FErrorCode; }
+
+  private:
+    QString FMessage;
+    int FErrorCode;
+};
+
+enum class TFieldType {
+    Unknown,
+    SmallInt, // 16 bit
+    Integer,  // 32 bit
+    BigInt,   // 64 bit
+    Float,    // float, double precision, numeric/decimal with scale
+    String,   // char, varchar
+    Date,
+    Time,
+    DateTime, // timestamp
+    Memo,     // text blob
+    Blob      // binary blob
+};
+
+struct TColumnInfo {
+    QString Name;              // upper case as the database reports it
+    TFieldType Type = TFieldType::Unknown;
+    int Size = 0;              // characters for String, 0 otherwise
+    int Scale = 0;             // digits after the point for scaled numerics
+    bool Nullable = true;
+    QString Relation;          // table the column comes from, where the driver can tell
+    QVariant DefaultValue;     // the schema's column default (null when none), already typed
+};
+
+// Values in rows and parameters: a null QVariant is SQL NULL. Integers are qint64, texts QString,
+// dates QDate, timestamps QDateTime, times QTime, floats double, binary blobs QByteArray.
+struct TResultSet {
+    QVector<TColumnInfo> Columns;
+    QVector<QVector<QVariant>> Rows;
+    qint64 RowsAffected = -1;
+};
+
+// One event of the SQL trace.
+enum class TTraceCategory {
+    Connect,
+    Disconnect,
+    Transaction,
+    Execute,
+    Prepare,
+    BindPrepared,
+    ExecutePrepared,
+    UnprepPrepared,
+    Other
+};
+
+struct TTraceEvent {
+    QDateTime Time;
+    TTraceCategory Category = TTraceCategory::Other;
+    QString Protocol;
+    QString Message;   // as a rule the SQL text
+    bool Failed = false;
+    int ErrorCode = 0;
+    QString Error;
+    // "yyyy-MM-dd hh:mm:ss cat: <category>, proto: <protocol>, msg: <message>[, errcode: n, error: text]"
+    QString Text() const;
+};
+
+QString TraceCategoryName(TTraceCategory category);
+
+// What a driver gets to connect with.
+struct TConnectionSettings {
+    QString Protocol;
+    QString HostName;
+    int Port = 0;
+    QString Database;
+    QString User;
+    QString Password;
+    QStringList Properties; // name=value lines
+};
+
+// One kind of database. Execute runs one statement; outside an explicit transaction every
+// statement commits on its own. Results are fetched whole. Integer parameters are checked against
+// the type of the column they go to; a value that does not fit is an EDatabaseError.
+class TDbDriver
+{
+  public:
+    virtual ~TDbDriver() = default;
+    virtual void Connect(const TConnectionSettings &settings) = 0;
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+    virtual TResultSet Execute(const QString &sql, const QVariantList &params) = 0;
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    // Next value of a generator (sequence), stepping it by increment.
+    virtual qint64 GeneratorValue(const QString &generator, qint64 increment) = 0;
+    // Columns of a table in their order, with types, sizes and defaults.
+    virtual QVector<TColumnInfo> TableColumns(const QString &table) = 0;
+    // Columns of the primary key of a table, in key order; empty when the table has none.
+    virtual QStringList PrimaryKey(const QString &table) = 0;
+    // Set by TConnection: where the driver reports its trace events.
+    std::function<void(const TTraceEvent &)> OnTrace;
+};
+
+// Something that lives on a connection and must let go when it closes (datasets).
+class IConnectionClient
+{
+  public:
+    virtual ~IConnectionClient() = default;
+    virtual void ConnectionClosing() = 0;
+};
+
+// Makes the driver for a protocol name; drivers register themselves (see RegisterDriver).
+using TDriverFactory = std::function<std::unique_ptr<TDbDriver>(const QString &protocol)>;
+
+class TConnection
+{
+  public:
+    TConnection();
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    // Settings, as a connection component of the data module holds them.
+    QString Protocol;
+    QString HostName;
+    int Port = 0;
+    QString Database;
+    QString User;
+    QString Password;
+    QStringList Properties;
+    bool LoginPrompt = false;
+    // Asked at Connect when LoginPrompt is on: user and password in, true to go on.
+    // Cancel (false) makes Connect fail with an EDatabaseError.
+    std::function<bool(QString &user, QString &password)> OnLogin;
+
+    void Connect();
+    // Closes every client (dataset) first, then the driver. Never throws.
+    void Disconnect();
+    bool Connected() const;
+
+    TResultSet Execute(const QString &sql, const QVariantList &params = {});
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+    qint64 GeneratorValue(const QString &generator, qint64 increment = 1);
+    QVector<TColumnInfo> TableColumns(const QString &table);
+    QStringList PrimaryKey(const QString &table);
+
+    void AddClient(IConnectionClient *client);
+    void RemoveClient(IConnectionClient *client);
+
+    // Every trace event of this connection goes to every listener, in the order of adding.
+    int AddTraceListener(std::function<void(const TTraceEvent &)> listener);
+    void RemoveTraceListener(int id);
+
+    // Registry of drivers by protocol: a factory that returns null does not handle the protocol.
+    static void RegisterDriver(TDriverFactory factory);
+    // Test seam: the driver used for the next connects regardless of protocol (null: registry).
+    static void SetDriverOverride(TDriverFactory factory);
+
+  private:
+    struct TPrivate;
+    std::unique_ptr<TPrivate> d;
+};
