@@ -1,0 +1,45 @@
+#include "platform/u_cp1252.h"
+
+#include <QList>
+#include <array>
+
+namespace
+{
+// 0x80..0x9F. The five bytes Windows leaves undefined (81, 8D, 8F, 90, 9D) map to the C1 control
+// of the same value, as Windows' own conversion does, so every byte survives a round trip.
+constexpr std::array<char16_t, 32> HighTable = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char ToByte(uint c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (std::size_t i = 0; i < HighTable.size(); ++i)
+        if (HighTable[i] == c)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+} // namespace
+
+QByteArray ToCp1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    // Walk by code point, so a character outside the BMP gives one "?" and not two.
+    for (uint c : text.toUcs4())
+        out.append(ToByte(c));
+    return out;
+}
+
+QString FromCp1252(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        auto u = static_cast<unsigned char>(b);
+        out.append(QChar(u >= 0x80 && u < 0xA0 ? HighTable[u - 0x80] : char16_t(u)));
+    }
+    return out;
+}
