@@ -1,0 +1,148 @@
+#pragma once
+// The main window: one deed of the active year at a time with its participants, and every command
+// of the register in its menus. The window holds no data of its own; it works on the datasets of
+// DataModul_Notar and leaves the rules to it.
+#include <QKeySequence>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QCloseEvent;
+class QShowEvent;
+
+class TForm_RolleMain : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit TForm_RolleMain(QWidget *parent = nullptr);
+    ~TForm_RolleMain() override;
+
+    // Start-up of the window: data module, active year, subjects, places. False when the database
+    // could not be opened; the user has been told then and the program has to end with exit code 1.
+    bool FormCreate();
+
+    void SetActiveYear(int year);
+    void UpdateEditState();
+    void DeedDataChange();
+    void LoadSubjects();
+    // Read-only switch of the four deed controls (date, subject, place, remark).
+    void SetDeedControlsReadOnly(bool readOnly);
+
+    int FActiveYear = 0;
+    bool FSearchFound = false;
+    bool FFirstShow = true;
+
+    // Menus
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Neu1 = nullptr;
+    QAction *Edit1 = nullptr;
+    QAction *Abschliessen1 = nullptr;
+    QAction *UrkundealsVorlagebernehmen1 = nullptr;
+    QAction *Korrektur1 = nullptr;
+    QAction *Suchen1 = nullptr;
+    QAction *GehezurUrkunde1 = nullptr;
+    QAction *Vertretungeinfgen1 = nullptr;
+    QAction *Nchster1 = nullptr;
+    QAction *Vorheriger1 = nullptr;
+    QAction *Erster1 = nullptr;
+    QAction *Letzter1 = nullptr;
+    QAction *Jahr1 = nullptr;
+    QAction *Konfiguration1 = nullptr;
+    QAction *KonfigurationVorgangstitel1 = nullptr;
+    QAction *Stammdaten1 = nullptr;
+    QAction *ZurUrkundehinzufgen1 = nullptr;
+    QAction *Drucken1 = nullptr;
+    QAction *UrkundenRolleabSeite1 = nullptr;
+    QAction *NamensRolle1 = nullptr;
+    QAction *Preview1 = nullptr;
+    QAction *PreviewNamensRolle1 = nullptr;
+    QAction *Statistik1 = nullptr;
+    QAction *bersicht1 = nullptr;
+    QAction *OnlineHilfe1 = nullptr;
+    QAction *Personhinzufgen2 = nullptr;
+    QAction *Personentfernen1 = nullptr;
+    // Actions (ActionList1)
+    QAction *ActionPersonhinzufuegen = nullptr;
+    QAction *ActionPersonentfernen = nullptr;
+    QAction *ActionUrkundealsVorlageuebernehmen = nullptr;
+
+    // Controls
+    QWidget *DBNavigator1 = nullptr;
+    QGroupBox *AdvSmoothPanel1 = nullptr;
+    QLabel *LabelJahr = nullptr;
+    QLineEdit *DBEdit3 = nullptr;
+    QDateEdit *JvDBDateEdit1 = nullptr;
+    QComboBox *DBComboBox1 = nullptr;
+    QComboBox *DBComboBox2 = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr;
+    QGroupBox *AdvSmoothPanel2 = nullptr;
+    QTableView *JvDBGrid1 = nullptr;
+    QFrame *PanelBottom = nullptr;
+    QPushButton *ASBRefresh = nullptr;
+    QLabel *Label6 = nullptr;
+    QPushButton *ASButtonOK = nullptr;
+    QLabel *DBText1 = nullptr;
+    QLabel *DBText2 = nullptr;
+
+  public slots:
+    // Commands of this window
+    void Neu1Click();
+    void Edit1Click();
+    void Abschliessen1Click();
+    void ActionUrkundealsVorlageuebernehmenExecute();
+    void Vertretungeinfgen1Click();
+    void ActionPersonentfernenExecute();
+    void Hilfe1Click();
+    void Korrektur1Click();
+    // Commands whose work lies with other windows and dialogs
+    void Suchen1Click();
+    void GehezurUrkunde1Click();
+    void Jahr1Click();
+    void Konfiguration1Click();
+    void KonfigurationVorgangstitel1Click();
+    void Stammdaten1Click();
+    void ActionPersonhinzufuegenExecute();
+    void Drucken1Click();
+    void UrkundenRolleabSeite1Click();
+    void NamensRolle1Click();
+    void PreviewNamensRolle1Click();
+    void Statistik1Click();
+    void bersicht1Click();
+    void JvDBGrid1DblClick();
+
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void CreateMenus();
+    void CreateControls();
+    QAction *MenuItem(QMenu *menu, const char *name, const QString &caption,
+                      void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
+    void FormShow();
+    void FormClose();
+};
+
+extern TForm_RolleMain *Form_RolleMain;
+
+// Opens a document with the desktop's handler. Replaceable for tests; the default goes through
+// QDesktopServices. Its result is not looked at.
+using TShellOpener = std::function<void(const QString &path)>;
+void SetShellOpener(TShellOpener opener);
+void ShellOpen(const QString &path);
+
+// The six subjects a fresh register starts with, joined by CR.
+QString DefaultSubjectList();
