@@ -1,0 +1,97 @@
+#include "register/u_VelloranConfig.h"
+
+#include "base/u_logfile.h"
+#include "platform/program_path.h"
+#include "platform/u_inifile.h"
+
+#include <QDir>
+
+u_VelloranConfig::TGlobalconfiguration ProgramConfig;
+TNotaryData NotaryData;
+QString ProgramFolder;
+QString ConfigFolder;
+
+namespace
+{
+const QString SectionNotary = QStringLiteral("NOTAR");
+
+QString Cut(const QString &text)
+{
+    return text.left(TNotaryData::MaxLength);
+}
+
+void EnsureConfigFolder()
+{
+    if (!QDir().mkpath(ConfigFolder))
+        throw EIniFileError("cannot create " + ConfigFolder.toStdString());
+}
+} // namespace
+
+QString VelloranConfigFileName()
+{
+    return ConfigFolder + QStringLiteral("Velloran.INI");
+}
+
+void LoadConfig()
+{
+    const TIniFile ini(VelloranConfigFileName());
+    ProgramConfig.ConnectionString = ini.ReadString(QStringLiteral("DB"), QStringLiteral("Connection"),
+                                                    ProgramFolder + QStringLiteral("DATABASE/NOTAR.FDB"));
+    ProgramConfig.DBType = ini.ReadInteger(QStringLiteral("DB"), QStringLiteral("Type"), 0);
+    ProgramConfig.StyleIndex = ini.ReadInteger(QStringLiteral("GUI"), QStringLiteral("Style"), 0);
+    LogLevel = ini.ReadInteger(QStringLiteral("LOG"), QStringLiteral("Level"), 1);
+    ProgramConfig.Autologon = ini.ReadBool(QStringLiteral("LOGIN"), QStringLiteral("Auto"), true);
+    ProgramConfig.ConnectionParameters = ini.ReadSectionValues(QStringLiteral("ConnectionParameter"));
+
+    NotaryData.Name = Cut(ini.ReadString(SectionNotary, QStringLiteral("Name"), QString()));
+    NotaryData.Anschrift1 = Cut(ini.ReadString(SectionNotary, QStringLiteral("Anschrift1"), QString()));
+    NotaryData.Anschrift2 = Cut(ini.ReadString(SectionNotary, QStringLiteral("Anschrift2"), QString()));
+    NotaryData.Anschrift3 = Cut(ini.ReadString(SectionNotary, QStringLiteral("Anschrift3"), QString()));
+}
+
+void SaveConfig()
+{
+    try {
+        EnsureConfigFolder();
+        TIniFile ini(VelloranConfigFileName());
+        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Connection"), ProgramConfig.ConnectionString);
+        ini.WriteInteger(QStringLiteral("DB"), QStringLiteral("Type"), ProgramConfig.DBType);
+        ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Style"), ProgramConfig.StyleIndex);
+        ini.WriteInteger(QStringLiteral("LOG"), QStringLiteral("Level"), LogLevel);
+        ini.WriteBool(QStringLiteral("LOGIN"), QStringLiteral("Auto"), ProgramConfig.Autologon);
+    } catch (...) {
+        WriteLog(QStringLiteral("Error: Cannot write Config"), 1);
+    }
+}
+
+bool SaveNotaryData()
+{
+    try {
+        EnsureConfigFolder();
+        TIniFile ini(VelloranConfigFileName());
+        ini.WriteString(SectionNotary, QStringLiteral("Name"), Cut(NotaryData.Name));
+        ini.WriteString(SectionNotary, QStringLiteral("Anschrift1"), Cut(NotaryData.Anschrift1));
+        ini.WriteString(SectionNotary, QStringLiteral("Anschrift2"), Cut(NotaryData.Anschrift2));
+        ini.WriteString(SectionNotary, QStringLiteral("Anschrift3"), Cut(NotaryData.Anschrift3));
+        return true;
+    } catch (...) {
+        WriteLog(QStringLiteral("Error: Cannot write Config"), 1);
+        return false;
+    }
+}
+
+void VelloranConfigStartup()
+{
+    ProgramFolder = ProgramFileFolder();
+    ConfigFolder = ProgramFolder + QStringLiteral("config/");
+    ProgramConfig.ConnectionParameters.clear();
+    LoadConfig();
+}
+
+void VelloranConfigShutdown()
+{
+    ProgramConfig = u_VelloranConfig::TGlobalconfiguration();
+    NotaryData = TNotaryData();
+    ProgramFolder.clear();
+    ConfigFolder.clear();
+}
