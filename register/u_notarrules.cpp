@@ -79,14 +79,19 @@ qint32 LeadingDigitsValue(const QString &number)
     return static_cast<qint32>(value);
 }
 
-QString DeedNumberBasis(const QStringList &numbersInKeyOrder)
+QString DeedNumberBasis(qsizetype count, const std::function<QString(qsizetype)> &numberAt)
 {
-    for (auto it = numbersInKeyOrder.crbegin(); it != numbersInKeyOrder.crend(); ++it) {
-        const QString number = TrimControl(*it);
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const QString number = TrimControl(numberAt(i));
         if (!number.isEmpty())
             return number;
     }
     return QString();
+}
+
+QString DeedNumberBasis(const QStringList &numbersInKeyOrder)
+{
+    return DeedNumberBasis(numbersInKeyOrder.size(), [&](qsizetype i) { return numbersInKeyOrder.at(i); });
 }
 
 std::optional<qint32> NextNumberAfter(const QString &basis)

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // ---- Fixed texts -------------------------------------------------------------------------------
@@ -83,6 +84,10 @@ qint32 LeadingDigitsValue(const QString &number);
 // The basis of the numbering: walking back from the last deed in key order, the first register
 // number that is not empty once trimmed; empty when there is none.
 QString DeedNumberBasis(const QStringList &numbersInKeyOrder);
+
+// The same walk on rows the caller already holds: numberAt(i) is the register number of the i-th
+// deed in key order (0 .. count-1); only the rows from the end back to the basis are read.
+QString DeedNumberBasis(qsizetype count, const std::function<QString(qsizetype)> &numberAt);
 
 // The register number that follows a basis: its leading digits + 1. Empty when the result does
 // not fit a signed 32-bit integer; the new deed must then not be stored.

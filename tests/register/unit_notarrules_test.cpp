@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace
 {
@@ -71,6 +72,20 @@ TEST(DeedNumber, NextNumberOfTheYear)
         EXPECT_EQ(DeedNumberBasis(c.numbers), c.basis);
         EXPECT_EQ(NextDeedNumberFrom(c.numbers), c.next);
     }
+}
+
+TEST(DeedNumber, WalkBackReadsOnlyFromTheEndToTheBasis)
+{
+    const QStringList numbers{"1", "2", "x", "", " "};
+    QList<qsizetype> read;
+    const QString basis = DeedNumberBasis(numbers.size(), [&](qsizetype i) {
+        read << i;
+        return numbers.at(i);
+    });
+    EXPECT_EQ(basis, "x");
+    EXPECT_EQ(read, QList<qsizetype>({4, 3, 2}));
+    EXPECT_EQ(DeedNumberBasis(0, [](qsizetype) -> QString { throw std::logic_error("no rows to read"); }),
+              "");
 }
 
 TEST(DeedNumber, LeadingDigitsReadSaturating)
