@@ -1,0 +1,364 @@
+#include "platform/u_printcanvas.h"
+
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPen>
+#include <QPrintDialog>
+#include <QPrinter>
+
+// ---- TDocumentGuard ---------------------------------------------------------------------------
+
+TDocumentGuard::~TDocumentGuard()
+{
+    if (!FCanvas.Printing())
+        return;
+    try {
+        FCanvas.EndDoc();
+    } catch (...) {
+        // Already leaving with a failure: that one is the one to report.
+    }
+}
+
+void TDocumentGuard::Finish()
+{
+    if (FCanvas.Printing())
+        FCanvas.EndDoc();
+}
+
+// ---- TQtPrintCanvas ---------------------------------------------------------------------------
+
+namespace
+{
+QFont ToQFont(const TPrintFont &font)
+{
+    QFont f(font.Name);
+    f.setPointSize(font.Size > 0 ? font.Size : 1);
+    f.setBold(font.Style & fsBold);
+    f.setItalic(font.Style & fsItalic);
+    f.setUnderline(font.Style & fsUnderline);
+    f.setStrikeOut(font.Style & fsStrikeOut);
+    f.setFixedPitch(font.Pitch == TFontPitch::fpFixed);
+    // Device units at the printer's resolution: hinting would only move glyphs off the grid.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+} // namespace
+
+TQtPrintCanvas::TQtPrintCanvas(QPrinter &printer) : FPrinter(printer)
+{
+    SetFont(TPrintFont{QStringLiteral("Arial"), 10, fsNone, TFontPitch::fpDefault});
+}
+
+TQtPrintCanvas::~TQtPrintCanvas()
+{
+    if (FPainter && FPainter->isActive())
+        FPainter->end();
+}
+
+QFont TQtPrintCanvas::CurrentQFont() const
+{
+    return QFont(FQFont, &FPrinter);
+}
+
+QPainter &TQtPrintCanvas::ActivePainter()
+{
+    if (!Printing())
+        throw EPrintError(QStringLiteral("Der Druck ist nicht begonnen."));
+    return *FPainter;
+}
+
+void TQtPrintCanvas::SetFont(const TPrintFont &font)
+{
+    FFont = font;
+    FQFont = ToQFont(font);
+    if (Printing())
+        FPainter->setFont(FQFont);
+}
+
+int TQtPrintCanvas::TextWidth(const QString &text)
+{
+    return QFontMetrics(FQFont, &FPrinter).horizontalAdvance(text);
+}
+
+int TQtPrintCanvas::TextHeight(const QString &)
+{
+    return QFontMetrics(FQFont, &FPrinter).height();
+}
+
+void TQtPrintCanvas::TextOut(int x, int y, const QString &text)
+{
+    QPainter &p = ActivePainter();
+    p.drawText(QPoint(x, y + QFontMetrics(FQFont, &FPrinter).ascent()), text);
+}
+
+void TQtPrintCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    ActivePainter().drawLine(x1, y1, x2, y2);
+}
+
+void TQtPrintCanvas::SetViewportOrigin(int x, int y)
+{
+    FOriginX = x;
+    FOriginY = y;
+    if (Printing()) {
+        FPainter->resetTransform();
+        FPainter->translate(x, y);
+    }
+}
+
+int TQtPrintCanvas::PageWidth()
+{
+    return FPrinter.width();
+}
+
+int TQtPrintCanvas::PageHeight()
+{
+    return FPrinter.height();
+}
+
+int TQtPrintCanvas::Resolution()
+{
+    return FPrinter.resolution();
+}
+
+TPrinterOrientation TQtPrintCanvas::Orientation() const
+{
+    return FPrinter.pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
+                                                                         : TPrinterOrientation::poPortrait;
+}
+
+void TQtPrintCanvas::SetOrientation(TPrinterOrientation orientation)
+{
+    FPrinter.setPageOrientation(orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                                                : QPageLayout::Portrait);
+}
+
+QString TQtPrintCanvas::Title() const
+{
+    return FPrinter.docName();
+}
+
+void TQtPrintCanvas::SetTitle(const QString &title)
+{
+    // The printer takes the job's name when the document begins and ignores it afterwards.
+    if (Printing())
+        throw EPrintError(QStringLiteral("Der Titel des Druckauftrags kann nach Beginn des Drucks nicht mehr "
+                                         "gesetzt werden."));
+    FPrinter.setDocName(title);
+}
+
+void TQtPrintCanvas::BeginDoc()
+{
+    if (Printing())
+        throw EPrintError(QStringLiteral("Der Druck ist schon begonnen."));
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(&FPrinter) || FPrinter.printerState() == QPrinter::Error)
+        throw EPrintError(QStringLiteral("Der Druck konnte nicht begonnen werden."));
+    FPainter = std::move(painter);
+    FPainter->setFont(FQFont);
+    FPainter->setPen(QPen(Qt::black, 1));
+    FPainter->setBackgroundMode(Qt::TransparentMode);
+    FPainter->setBrush(Qt::NoBrush);
+    FPainter->translate(FOriginX, FOriginY);
+}
+
+void TQtPrintCanvas::NewPage()
+{
+    ActivePainter();
+    if (!FPrinter.newPage() || FPrinter.printerState() == QPrinter::Error)
+        throw EPrintError(QStringLiteral("Der Drucker konnte keine neue Seite beginnen."));
+}
+
+void TQtPrintCanvas::EndDoc()
+{
+    ActivePainter();
+    bool ok = FPainter->end();
+    FPainter.reset();
+    if (!ok || FPrinter.printerState() == QPrinter::Error)
+        throw EPrintError(QStringLiteral("Der Druck konnte nicht abgeschlossen werden."));
+}
+
+bool TQtPrintCanvas::Printing() const
+{
+    return FPainter && FPainter->isActive();
+}
+
+// ---- TRecordingPrintCanvas --------------------------------------------------------------------
+
+void TRecordingPrintCanvas::Record(const QString &op, int x, int y, int x2, int y2, const QString &text)
+{
+    Calls.push_back(TCanvasCall{op, x, y, x2, y2, text, FFont, FPrinting ? FSheet : 0});
+}
+
+std::vector<TCanvasCall> TRecordingPrintCanvas::CallsOf(const QString &op) const
+{
+    std::vector<TCanvasCall> result;
+    for (const auto &c : Calls)
+        if (c.Op == op)
+            result.push_back(c);
+    return result;
+}
+
+QStringList TRecordingPrintCanvas::Texts() const
+{
+    QStringList result;
+    for (const auto &c : Calls)
+        if (c.Op == QLatin1String("TextOut"))
+            result << c.Text;
+    return result;
+}
+
+void TRecordingPrintCanvas::SetFont(const TPrintFont &font)
+{
+    FFont = font;
+    Record(QStringLiteral("SetFont"));
+}
+
+int TRecordingPrintCanvas::TextWidth(const QString &text)
+{
+    if (FWidthOf)
+        return FWidthOf(text, FFont);
+    return FCharWidth * int(text.size());
+}
+
+int TRecordingPrintCanvas::TextHeight(const QString &)
+{
+    return FLineHeight;
+}
+
+void TRecordingPrintCanvas::TextOut(int x, int y, const QString &text)
+{
+    if (!FPrinting)
+        throw EPrintError(QStringLiteral("Der Druck ist nicht begonnen."));
+    Record(QStringLiteral("TextOut"), x, y, 0, 0, text);
+}
+
+void TRecordingPrintCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    if (!FPrinting)
+        throw EPrintError(QStringLiteral("Der Druck ist nicht begonnen."));
+    Record(QStringLiteral("Line"), x1, y1, x2, y2);
+}
+
+void TRecordingPrintCanvas::SetViewportOrigin(int x, int y)
+{
+    Record(QStringLiteral("SetViewportOrigin"), x, y);
+}
+
+void TRecordingPrintCanvas::SetOrientation(TPrinterOrientation orientation)
+{
+    if (orientation != FOrientation)
+        std::swap(FPageWidth, FPageHeight);
+    FOrientation = orientation;
+    Record(QStringLiteral("SetOrientation"), int(orientation));
+}
+
+void TRecordingPrintCanvas::SetTitle(const QString &title)
+{
+    if (FPrinting)
+        throw EPrintError(QStringLiteral("Der Titel des Druckauftrags kann nach Beginn des Drucks nicht mehr "
+                                         "gesetzt werden."));
+    FTitle = title;
+    Record(QStringLiteral("SetTitle"), 0, 0, 0, 0, title);
+}
+
+void TRecordingPrintCanvas::BeginDoc()
+{
+    if (FPrinting)
+        throw EPrintError(QStringLiteral("Der Druck ist schon begonnen."));
+    if (FFailAt == TFailAt::faBegin)
+        throw EPrintError(QStringLiteral("Der Druck konnte nicht begonnen werden."));
+    FPrinting = true;
+    FSheet = 1;
+    Record(QStringLiteral("BeginDoc"));
+}
+
+void TRecordingPrintCanvas::NewPage()
+{
+    if (!FPrinting)
+        throw EPrintError(QStringLiteral("Der Druck ist nicht begonnen."));
+    ++FNewPages;
+    if (FFailAt == TFailAt::faNewPage && FNewPages == FFailAtNewPage)
+        throw EPrintError(QStringLiteral("Der Drucker konnte keine neue Seite beginnen."));
+    ++FSheet;
+    Record(QStringLiteral("NewPage"));
+}
+
+void TRecordingPrintCanvas::EndDoc()
+{
+    if (!FPrinting)
+        throw EPrintError(QStringLiteral("Der Druck ist nicht begonnen."));
+    Record(QStringLiteral("EndDoc"));
+    FPrinting = false;
+    if (FFailAt == TFailAt::faEnd)
+        throw EPrintError(QStringLiteral("Der Druck konnte nicht abgeschlossen werden."));
+}
+
+// ---- Print target -----------------------------------------------------------------------------
+
+namespace
+{
+TPrinterFactory &PrinterFactory()
+{
+    static TPrinterFactory factory;
+    return factory;
+}
+
+TPrintDialogHandler &PrintDialogHandler()
+{
+    static TPrintDialogHandler handler;
+    return handler;
+}
+} // namespace
+
+std::unique_ptr<QPrinter> NewPrinter()
+{
+    if (PrinterFactory())
+        return PrinterFactory()();
+    // Qt's default of 96 dots per inch would make the character grid coarse and the fonts wrong.
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+void SetPrinterFactory(TPrinterFactory factory)
+{
+    PrinterFactory() = std::move(factory);
+}
+
+bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent)
+{
+    if (PrintDialogHandler())
+        return PrintDialogHandler()(printer, options);
+
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, options.PageNums);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, !options.DisablePrintToFile);
+    if (options.PageNums) {
+        dialog.setMinMax(options.MinPage, options.MaxPage);
+        if (options.FromPage > 0 && options.FromPage <= options.ToPage)
+            printer.setFromTo(options.FromPage, options.ToPage);
+        dialog.setPrintRange(options.PrintRange == TPrintRange::prPageNums ? QAbstractPrintDialog::PageRange
+                                                                           : QAbstractPrintDialog::AllPages);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+        options.PrintRange = TPrintRange::prPageNums;
+        options.FromPage = printer.fromPage();
+        options.ToPage = printer.toPage();
+        break;
+    case QAbstractPrintDialog::Selection:
+        options.PrintRange = TPrintRange::prSelection;
+        break;
+    default:
+        options.PrintRange = TPrintRange::prAllPages;
+        break;
+    }
+    return true;
+}
+
+void SetPrintDialogHandler(TPrintDialogHandler handler)
+{
+    PrintDialogHandler() = std::move(handler);
+}

@@ -1,0 +1,6 @@
+#include "printing/graph.h"
+
+void SetViewportOrigin(TPrintCanvas &canvas, int x, int y)
+{
+    canvas.SetViewportOrigin(x, y);
+}
