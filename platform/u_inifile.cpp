@@ -23,14 +23,26 @@ int HexDigit(QChar c)
     return -1;
 }
 
+// Blanks and control characters off both ends; other white space belongs to the value.
+QString TrimControl(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 // "[Name]" gives Name; anything else is no section header.
 bool ParseSection(const QString &line, QString &name)
 {
-    const QString t = line.trimmed();
+    const QString t = TrimControl(line);
     if (!t.startsWith(u'['))
         return false;
     const qsizetype close = t.indexOf(u']');
-    name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    name = TrimControl(close < 0 ? t.mid(1) : t.mid(1, close - 1));
     return true;
 }
 
@@ -38,17 +50,17 @@ bool ParseSection(const QString &line, QString &name)
 // value removed. Comment lines and lines without "=" are no keys.
 bool ParseKey(const QString &line, QString &key, QString *value = nullptr)
 {
-    const QString t = line.trimmed();
+    const QString t = TrimControl(line);
     if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#') || t.startsWith(u'['))
         return false;
     const qsizetype eq = t.indexOf(u'=');
     if (eq <= 0)
         return false;
-    key = t.left(eq).trimmed();
+    key = TrimControl(t.left(eq));
     if (key.isEmpty())
         return false;
     if (value) {
-        QString v = t.mid(eq + 1).trimmed();
+        QString v = TrimControl(t.mid(eq + 1));
         if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
             v = v.mid(1, v.size() - 2);
         *value = v;
@@ -66,7 +78,7 @@ QString ValueForFile(const QString &value)
 {
     const bool quoted = value.size() >= 2 && value.front() == value.back() &&
                         (value.front() == u'"' || value.front() == u'\'');
-    if (quoted || value != value.trimmed())
+    if (quoted || value != TrimControl(value))
         return u'"' + value + u'"';
     return value;
 }
@@ -323,7 +335,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 {
     const auto breaks = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (breaks(value) || breaks(key) || breaks(section) || key.contains(u'=') || section.contains(u']') ||
-        key.trimmed().isEmpty())
+        TrimControl(key).isEmpty())
         throw EIniFileError("value or name not fit for an INI line");
     // Start from the file as it is now, so that what others wrote since is kept.
     Load();
