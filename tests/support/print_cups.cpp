@@ -1,0 +1,57 @@
+#include "support/print_cups.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace
+{
+const char *const CaptureFolder = "/tmp/velloran-cups/jobs";
+
+bool QueueReady()
+{
+    QProcess p;
+    p.start(QStringLiteral("lpstat"), {QStringLiteral("-p"), TestQueueName()});
+    return p.waitForFinished(10000) && p.exitCode() == 0 &&
+           QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("enabled"));
+}
+} // namespace
+
+QString TestQueueName()
+{
+    return QStringLiteral("velloran-test");
+}
+
+bool EnsureTestQueue(QString *error)
+{
+    if (QueueReady() && QFile::exists(QLatin1String(CaptureFolder)))
+        return true;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral(VELLORAN_SOURCE_DIR "/scripts/services/cups.sh"), QStringLiteral("start")});
+    const bool ok = p.waitForFinished(60000) && p.exitCode() == 0 && QueueReady();
+    if (!ok && error)
+        *error = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
+QString WaitForCapturedJob(const QString &title, int timeoutMs)
+{
+    const QDir dir{QString::fromLatin1(CaptureFolder)};
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const QString &name : dir.entryList({QStringLiteral("job-*.title")}, QDir::Files)) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly) || QString::fromUtf8(f.readAll()) != title)
+                continue;
+            const QString doc = dir.filePath(name.chopped(int(qstrlen(".title"))) + QStringLiteral(".doc"));
+            if (QFile::exists(doc))
+                return doc;
+        }
+        QThread::msleep(100);
+    } while (!deadline.hasExpired());
+    return QString();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The test print queue that scripts/services/cups.sh sets up: a raw CUPS queue whose backend keeps
+// every job's document and title as files.
+#include <QString>
+
+QString TestQueueName();
+// Starts the scheduler and adds the queue when they are missing; false (with the reason) if that fails.
+bool EnsureTestQueue(QString *error = nullptr);
+// Waits until a job with exactly this title has been stored; its document's path, or empty.
+QString WaitForCapturedJob(const QString &title, int timeoutMs = 60000);
