@@ -1,7 +1,10 @@
 // The printer engine on a recording canvas: grid, positions, wrap, rows, page breaks, first page.
+#include "base/u_logfile.h"
 #include "platform/u_printcanvas.h"
 #include "printing/u_PrinterBasicProtocol.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -306,4 +309,28 @@ TEST_F(TEngineTest, FontWithoutWidthIsAPrintError)
     Canvas.FWidthOf = nullptr;
     Canvas.FLineHeight = 0;
     EXPECT_THROW(TPrinterBasicProtocol p(Canvas), EPrintError);
+}
+
+TEST_F(TEngineTest, MeasurementsGoToTheLogAtTheirLevels)
+{
+    QTemporaryDir dir;
+    LogFolder = dir.path() + QStringLiteral("/");
+    const int savedLevel = LogLevel;
+    auto logText = [] {
+        QFile f(LogFileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    LogLevel = 30;
+    {
+        TPrinterBasicProtocol p(Canvas);
+    }
+    EXPECT_THAT(logText().toStdString(), ::testing::HasSubstr("Drucker  W,H: 3000 x 2000"));
+    EXPECT_THAT(logText().toStdString(), ::testing::Not(::testing::HasSubstr("cpl,TW,TH")));
+    LogLevel = 200;
+    {
+        TPrinterBasicProtocol p(Canvas);
+    }
+    EXPECT_THAT(logText().toStdString(), ::testing::HasSubstr("Drucker  cpl,TW,TH: 147#20#40"));
+    LogLevel = savedLevel;
+    LogFolder.clear();
 }
