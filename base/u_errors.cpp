@@ -1,0 +1,62 @@
+#include "base/u_errors.h"
+
+#include "base/F_Messagesbox.h"
+#include "base/u_logfile.h"
+#include "platform/exceptions.h"
+
+#include <QString>
+
+namespace
+{
+QString MessageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
+} // namespace
+
+void HandleException(std::exception_ptr error) noexcept
+{
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return;
+    } catch (...) {
+    }
+    const QString message = MessageOf(error);
+    try {
+        WriteLog(QStringLiteral("Exception: ") + message, 1);
+        ShowError(message);
+    } catch (...) {
+        // Showing the error failed as well; the log line is all that is left.
+        WriteLog(QStringLiteral("Exception while showing an error: ") + message, 1);
+    }
+}
+
+bool Guarded(const std::function<void()> &handler) noexcept
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+bool GuardedNotify(const std::function<bool()> &deliver) noexcept
+{
+    try {
+        return deliver();
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}

@@ -1,0 +1,187 @@
+#include "base/F_Messagesbox.h"
+#include "base/F_QVZFORMMODAL.h"
+#include "base/F_QVZProgress.h"
+#include "platform/u_timer.h"
+#include "platform/u_widgets.h"
+#include "support/messagebox_recorder.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs action on the modal window once it is up; closes it should the action leave it open.
+void WhenModal(std::function<void(TQVZFORM *)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto *w = qobject_cast<TQVZFORM *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        action(w);
+        if (w->ModalResult() == mrNone) {
+            ADD_FAILURE() << "dialog still open";
+            w->SetModalResult(99);
+        }
+    });
+}
+
+TAdvSmoothButton *Button(QWidget *w, const char *name)
+{
+    return w->findChild<TAdvSmoothButton *>(name);
+}
+} // namespace
+
+TEST(MessageBox, HowTheUserEndsIt)
+{
+    struct TCase {
+        const char *what;
+        std::function<void(TQVZFORM *)> action;
+        int expected;
+    };
+    const std::vector<TCase> cases = {
+        {"click OK", [](TQVZFORM *w) { QTest::mouseClick(Button(w, "ASButtonOK"), Qt::LeftButton); }, 1},
+        {"Enter", [](TQVZFORM *w) { QTest::keyClick(w, Qt::Key_Return); }, 1},
+        {"keypad Enter", [](TQVZFORM *w) { QTest::keyClick(w, Qt::Key_Enter); }, 1},
+        {"Enter while a button has the focus",
+         [](TQVZFORM *w) {
+             Button(w, "ASBCancel")->setFocus();
+             QTest::keyClick(Button(w, "ASBCancel"), Qt::Key_Return);
+         },
+         1},
+        {"click Abbruch", [](TQVZFORM *w) { QTest::mouseClick(Button(w, "ASBCancel"), Qt::LeftButton); }, 2},
+        {"Esc", [](TQVZFORM *w) { QTest::keyClick(w, Qt::Key_Escape); }, 2},
+        {"close box", [](TQVZFORM *w) { w->close(); }, 2},
+    };
+    for (const auto &c : cases) {
+        WhenModal(c.action);
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("Hinweis"), QStringLiteral("Weiter?")), c.expected) << c.what;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.what;
+    }
+}
+
+TEST(MessageBox, OkOnlyBoxesHideAbbruchAndStillEndOnEscAndCloseBox)
+{
+    for (auto end : std::vector<std::function<void(TQVZFORM *)>>{
+             [](TQVZFORM *w) { QTest::keyClick(w, Qt::Key_Escape); }, [](TQVZFORM *w) { w->close(); },
+             [](TQVZFORM *w) { QTest::keyClick(w, Qt::Key_Return); }}) {
+        bool seen = false;
+        WhenModal([&](TQVZFORM *w) {
+            seen = true;
+            EXPECT_EQ(w->windowTitle(), "Fehler");
+            EXPECT_FALSE(Button(w, "ASBCancel")->isVisible());
+            EXPECT_TRUE(Button(w, "ASButtonOK")->isVisible());
+            end(w);
+        });
+        ShowError(QStringLiteral("Nicht gefunden !"));
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST(MessageBox, TextBreaksAtCrAndIsShownAsPlainText)
+{
+    TForm_Messagebox box;
+    box.SetMessage(QStringLiteral("Hinweis"), QStringLiteral("Zeile 1\rZeile <b>2</b>"));
+    EXPECT_EQ(box.windowTitle(), "Hinweis");
+    EXPECT_EQ(box.Messagetext->text(), "Zeile 1\nZeile <b>2</b>");
+    EXPECT_EQ(box.Messagetext->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(box.Messagetext->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(box.Messagetext->wordWrap());
+}
+
+TEST(MessageBox, ResponderRecordsKindTitleAndTextAndAnswers)
+{
+    TMessageBoxRecorder boxes{2};
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("Hinweis"), QStringLiteral("a\rb")), 2);
+    ShowMessageBoxOK(QStringLiteral("Fehler!"), QString());
+    ShowError(QStringLiteral("Nicht gefunden !"));
+    EXPECT_EQ(ShowMessageBox(QString(), QString()), 1);
+    ASSERT_EQ(boxes.Entries.size(), 4u);
+    EXPECT_EQ(boxes.Entries[0].Kind, TMessageBoxKind::OkCancel);
+    EXPECT_EQ(boxes.Entries[0].Text, "a\rb");
+    EXPECT_EQ(boxes.Entries[1].Kind, TMessageBoxKind::OkOnly);
+    EXPECT_EQ(boxes.Entries[1].Title, "Fehler!");
+    EXPECT_EQ(boxes.Entries[2].Kind, TMessageBoxKind::OkOnly);
+    EXPECT_EQ(boxes.Entries[2].Title, "Fehler");
+    EXPECT_EQ(boxes.Entries[2].Text, "Nicht gefunden !");
+}
+
+TEST(MessageBox, HidesTheProgressWindowFirst)
+{
+    ShowProgress(QStringLiteral("Lade..."), 10);
+    ASSERT_TRUE(QVZProgress->isVisible());
+    bool hiddenWhileShown = false;
+    WhenModal([&](TQVZFORM *w) {
+        hiddenWhileShown = !QVZProgress->isVisible() && !QVZProgress->TimerRefresh->Enabled();
+        w->close();
+    });
+    ShowMessageBoxOK(QStringLiteral("Hinweis"), QStringLiteral("fertig"));
+    EXPECT_TRUE(hiddenWhileShown);
+    EXPECT_FALSE(QVZProgress->isVisible());
+    delete QVZProgress;
+}
+
+// The dialog base, shown modally by hand.
+TEST(DialogBase, DisabledOkIsIgnoredAndEscStillCancels)
+{
+    TQVZFORMMODAL dlg;
+    dlg.ASButtonOK->setEnabled(false);
+    WhenModal([&](TQVZFORM *) {
+        dlg.LMDButtonOKClick();
+        QTest::mouseClick(dlg.ASButtonOK, Qt::LeftButton);
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.ShowModal(), 2);
+}
+
+TEST(DialogBase, EnterAndAcceleratorsDoNotClickItsButtons)
+{
+    TQVZFORMMODAL dlg;
+    EXPECT_EQ(dlg.ASButtonOK->Caption(), "&OK");
+    EXPECT_EQ(dlg.ASBCancel->Caption(), "&Abbruch");
+    EXPECT_EQ(dlg.ASButtonOK->text(), "OK");
+    EXPECT_FALSE(dlg.ASButtonOK->autoDefault());
+    EXPECT_EQ(dlg.ASButtonOK->focusPolicy(), Qt::ClickFocus);
+    auto *edit = new QWidget(dlg.ClientArea);
+    edit->setFocusPolicy(Qt::StrongFocus);
+    WhenModal([&](TQVZFORM *) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(&dlg, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClick(&dlg, Qt::Key_A, Qt::AltModifier);
+        dlg.ASBCancel->setFocus();
+        QTest::keyClick(dlg.ASBCancel, Qt::Key_Return);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), dlg.ASButtonOK);
+        EXPECT_NE(QApplication::focusWidget(), dlg.ASBCancel);
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        QTest::mouseClick(dlg.ASButtonOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+}
+
+TEST(DialogBase, EscInANonModalWindowKeepsItOpen)
+{
+    TQVZFORMMODAL window;
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.ModalResult(), 2);
+}
+
+TEST(DialogBase, MessageBoxesNestInsideADialog)
+{
+    TQVZFORMMODAL dlg;
+    int inner = 0;
+    WhenModal([&](TQVZFORM *) {
+        WhenModal([](TQVZFORM *box) { QTest::keyClick(box, Qt::Key_Escape); });
+        inner = ShowMessageBox(QStringLiteral("Frage"), QStringLiteral("?"));
+        EXPECT_EQ(dlg.ModalResult(), mrNone);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dlg.ShowModal(), 2);
+    EXPECT_EQ(inner, 2);
+}

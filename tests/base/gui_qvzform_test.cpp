@@ -1,0 +1,196 @@
+#include "base/F_QVZFORM.h"
+#include "base/dm_basis.h"
+#include "platform/u_styler.h"
+#include "platform/u_widgets.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Stands in for the data grid with alternate row colours; recognised by its class name.
+class TJvDBGrid : public QTableView
+{
+    Q_OBJECT
+  public:
+    using QTableView::QTableView;
+};
+
+namespace
+{
+QRgb Bg(QWidget *w)
+{
+    return w->palette().color(QPalette::Window).rgb() & 0xFFFFFF;
+}
+QRgb Fg(QWidget *w)
+{
+    return w->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+}
+
+// Every test starts without a style module and leaves none behind.
+class QvzForm : public ::testing::Test
+{
+  protected:
+    void TearDown() override { delete DataModul_Basis; }
+};
+
+// A window holding one control of each kind the scheme knows, and some it leaves alone.
+class TSampleForm : public TQVZFORM
+{
+  public:
+    TSampleForm() : TQVZFORM(nullptr, QSize(300, 200))
+    {
+        auto *layout = new QVBoxLayout(this);
+        panel = new TPanel(this);
+        label = new TLabel(QStringLiteral("Name"), panel);
+        group = new QGroupBox(QStringLiteral("Gruppe"), this);
+        check = new QCheckBox(QStringLiteral("an"), group);
+        grid = new TJvDBGrid(this);
+        edit = new QLineEdit(this);
+        memoScheme = new QPlainTextEdit(this);
+        memoScheme->setReadOnly(true);
+        memoScheme->setProperty("Tag", 1);
+        memoReadOnlyTag0 = new QPlainTextEdit(this);
+        memoReadOnlyTag0->setReadOnly(true);
+        memoEditableTag1 = new QPlainTextEdit(this);
+        memoEditableTag1->setProperty("Tag", 1);
+        outer = new TFrame(this);
+        inner = new TFrame(outer);
+        innerLabel = new TLabel(QStringLiteral("innen"), inner);
+        for (QWidget *w : std::initializer_list<QWidget *>{panel, group, grid, edit, memoScheme,
+                                                           memoReadOnlyTag0, memoEditableTag1, outer})
+            layout->addWidget(w);
+    }
+    TPanel *panel;
+    TLabel *label;
+    QGroupBox *group;
+    QCheckBox *check;
+    TJvDBGrid *grid;
+    QLineEdit *edit;
+    QPlainTextEdit *memoScheme, *memoReadOnlyTag0, *memoEditableTag1;
+    TFrame *outer, *inner;
+    TLabel *innerLabel;
+    int shows = 0;
+
+  protected:
+    void FormShow() override
+    {
+        if (FFirstShow)
+            ++shows;
+        TQVZFORM::FormShow();
+    }
+};
+} // namespace
+
+TEST_F(QvzForm, WindowLargerThanTheScreenIsFittedAtCreation)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    TQVZFORM big(nullptr, screen + QSize(200, 150), QSize(300, 200));
+    EXPECT_EQ(big.size(), screen);
+    EXPECT_EQ(big.minimumSize(), QSize(300, 200));
+
+    TQVZFORM tooWide(nullptr, screen + QSize(100, 100), screen + QSize(100, 100));
+    EXPECT_EQ(tooWide.minimumSize(), screen);
+    EXPECT_EQ(tooWide.size(), screen);
+
+    TQVZFORM small(nullptr, QSize(300, 200));
+    EXPECT_EQ(small.size(), QSize(300, 200));
+}
+
+TEST_F(QvzForm, SchemeOfStyle6PaintsTheKindsItKnows)
+{
+    CreateDataModulBasis(6);
+    TSampleForm f;
+    f.edit->setPalette(QPalette(QColor(0x12, 0x34, 0x56)));
+    const QRgb editBefore = Bg(f.edit);
+    f.show();
+
+    constexpr QRgb xp = 0xF8F8F8;
+    for (QWidget *w : std::initializer_list<QWidget *>{&f, f.panel, f.label, f.group, f.check, f.outer,
+                                                       f.inner, f.innerLabel}) {
+        EXPECT_EQ(Bg(w), xp) << w->metaObject()->className();
+        EXPECT_EQ(Fg(w), 0x000000u) << w->metaObject()->className();
+        EXPECT_EQ(w->font().family(), "Tahoma") << w->metaObject()->className();
+    }
+    EXPECT_EQ(f.grid->palette().color(QPalette::AlternateBase).rgb() & 0xFFFFFF, xp);
+    EXPECT_EQ(f.grid->property("AlternateRowFontColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(Bg(f.edit), editBefore);
+    EXPECT_EQ(f.memoScheme->palette().color(QPalette::Base).rgb() & 0xFFFFFF, xp);
+    EXPECT_EQ(f.memoReadOnlyTag0->palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(f.memoEditableTag1->palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(QvzForm, StyleChangeRepaintsEveryOpenWindowAtOnce)
+{
+    CreateDataModulBasis(6);
+    TSampleForm a, b;
+    a.show();
+    b.show();
+    auto hidden = std::make_unique<TSampleForm>();
+    hidden->show();
+    hidden->hide();
+
+    DataModul_Basis->AdvAppStylerQVZ->SetStyle(4);
+    for (TSampleForm *f : {&a, &b, hidden.get()}) {
+        EXPECT_EQ(Bg(f), 0xC6DEFFu);
+        EXPECT_EQ(Bg(f->panel), 0xC6DEFFu);
+        EXPECT_EQ(Bg(f->innerLabel), 0xC6DEFFu);
+    }
+
+    // Setting the style in force repaints nothing.
+    a.panel->setPalette(QPalette(QColor(1, 2, 3)));
+    DataModul_Basis->AdvAppStylerQVZ->SetStyle(4);
+    EXPECT_EQ(Bg(a.panel), 0x010203u);
+
+    // A destroyed window is no longer followed.
+    hidden.reset();
+    EXPECT_EQ(DataModul_Basis->AdvAppStylerQVZ->FormStylers().size(), 2u);
+    DataModul_Basis->AdvAppStylerQVZ->SetStyle(12);
+    EXPECT_EQ(Bg(&b), 0xBFC2CBu);
+}
+
+TEST_F(QvzForm, SchemeIsAppliedOnFirstShowOnly)
+{
+    CreateDataModulBasis(6);
+    TSampleForm f;
+    EXPECT_TRUE(f.FirstShow());
+    f.show();
+    EXPECT_FALSE(f.FirstShow());
+    EXPECT_EQ(f.shows, 1);
+    f.hide();
+    f.panel->setPalette(QPalette(QColor(1, 2, 3)));
+    f.show();
+    EXPECT_EQ(f.shows, 1);
+    EXPECT_EQ(Bg(f.panel), 0x010203u);
+    // ... while a style change in between still reaches it.
+    f.hide();
+    DataModul_Basis->AdvAppStylerQVZ->SetStyle(0);
+    EXPECT_EQ(Bg(f.panel), 0xA6CAF0u);
+}
+
+TEST_F(QvzForm, WindowTakesTheApplicationStyleWhenCreated)
+{
+    CreateDataModulBasis(262); // acts as 6
+    EXPECT_EQ(DataModul_Basis->AdvAppStylerQVZ->Style(), 6);
+    TQVZFORM f;
+    EXPECT_EQ(f.AdvFormStyler1->Style(), 6);
+    EXPECT_EQ(Bg(&f), 0xF8F8F8u); // painted already through the change event
+}
+
+TEST_F(QvzForm, WindowsMadeBeforeTheStyleModuleAreLinkedWhenItIsCreated)
+{
+    TSampleForm early;
+    early.show();
+    EXPECT_EQ(Bg(&early), 0xA6CAF0u); // unlinked: style 0
+    CreateDataModulBasis(12);
+    EXPECT_EQ(early.AdvFormStyler1->AppStyler(), DataModul_Basis->AdvAppStylerQVZ);
+    EXPECT_EQ(Bg(early.panel), 0xBFC2CBu);
+}
+
+#include "gui_qvzform_test.moc"
