@@ -1,0 +1,330 @@
+// The Firebird driver against a real embedded database (a fresh copy of the template per test).
+#include "platform/fb_driver.h"
+#include "support/db_fixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace
+{
+
+class FbDriver : public TDbFixture
+{
+  protected:
+    qint64 Count(const QString &sql, const QVariantList &params = {})
+    {
+        return Db.Execute(sql, params).Rows.value(0).value(0).toLongLong();
+    }
+    void InsertPerson(int key, const QVariant &name)
+    {
+        Db.Execute(QStringLiteral("INSERT INTO PERSON (IDM_PERSON, NAME) VALUES (?, ?)"), {key, name});
+    }
+    QVariant PersonName(int key)
+    {
+        return Db.Execute(QStringLiteral("SELECT NAME FROM PERSON WHERE IDM_PERSON = ?"), {key})
+            .Rows.value(0)
+            .value(0);
+    }
+};
+
+TEST_F(FbDriver, TextIsStoredAsWindows1252)
+{
+    struct Case {
+        QString written, read;
+        int firstByte, bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("€"), QStringLiteral("€"), 0x80, 1},
+        {QStringLiteral("Müßig"), QStringLiteral("Müßig"), 'M', 5},
+        {QStringLiteral("„Zitat“ – Ende…"), QStringLiteral("„Zitat“ – Ende…"), 0x84, 15},
+        {QStringLiteral("Ωmega"), QStringLiteral("?mega"), '?', 5},
+        {QStringLiteral("a😀b"), QStringLiteral("a?b"), 'a', 3}, // one character outside the BMP, one "?"
+    };
+    int key = 1;
+    for (const Case &c : cases) {
+        InsertPerson(key, c.written);
+        EXPECT_EQ(PersonName(key).toString(), c.read) << c.written.toStdString();
+        auto r = Db.Execute(
+            QStringLiteral("SELECT ASCII_VAL(NAME), OCTET_LENGTH(NAME) FROM PERSON WHERE IDM_PERSON = ?"),
+            {key});
+        EXPECT_EQ(r.Rows[0][0].toInt(), c.firstByte) << c.written.toStdString();
+        EXPECT_EQ(r.Rows[0][1].toInt(), c.bytes) << c.written.toStdString();
+        ++key;
+    }
+    // Literals in the statement text take the same way.
+    Db.Execute(QStringLiteral("UPDATE PERSON SET CITY = 'Straße €' WHERE IDM_PERSON = 1"));
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM PERSON WHERE CITY = ?"), {QStringLiteral("Straße €")}), 1);
+}
+
+TEST_F(FbDriver, IntegersAreCheckedAgainstTheColumnType)
+{
+    struct Case {
+        QVariant key;
+        bool fits;
+    };
+    const Case cases[] = {
+        {32767, true},    {-32768, true},  {32768, false},
+        {40000, false},   {-32769, false}, {QStringLiteral("40000"), false},
+        {40000.0, false},
+    };
+    for (const Case &c : cases) {
+        const QString sql = QStringLiteral("INSERT INTO URKUNDE (IDM_URKUNDE, GEGENSTAND) VALUES (?, 'x')");
+        if (c.fits) {
+            EXPECT_NO_THROW(Db.Execute(sql, {c.key})) << c.key.toString().toStdString();
+            continue;
+        }
+        try {
+            Db.Execute(sql, {c.key});
+            ADD_FAILURE() << "stored " << c.key.toString().toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_THAT(e.Message().toStdString(), HasSubstr("Der Wert "));
+            EXPECT_THAT(e.Message().toStdString(), HasSubstr("SMALLINT"));
+            EXPECT_THAT(e.Message().toStdString(), HasSubstr("-32768 bis 32767"));
+        }
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM URKUNDE")), 2);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM URKUNDE WHERE IDM_URKUNDE NOT IN (32767, -32768)")),
+              0);
+
+    // INTEGER columns (domains too) and the WHERE side get the same check.
+    EXPECT_THROW(
+        Db.Execute(QStringLiteral("INSERT INTO PERSON (IDM_PERSON) VALUES (?)"), {qint64(3000000000)}),
+        EDatabaseError);
+    EXPECT_THROW(Db.Execute(QStringLiteral("SELECT * FROM URKUNDE WHERE IDM_URKUNDE = ?"), {70000}),
+                 EDatabaseError);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 0);
+}
+
+TEST_F(FbDriver, ErrorsCarryTheServersMessage)
+{
+    try {
+        Db.Execute(QStringLiteral(
+            "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, PERSON_ID) VALUES (1, 999)"));
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_THAT(e.Message().toStdString(), HasSubstr("FK_URKUNDEBETEIDIGTE_1"));
+        EXPECT_NE(e.ErrorCode(), 0);
+    }
+    try {
+        Db.Execute(QStringLiteral("SELEC * FROM URKUNDE"));
+        ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_THAT(e.Message().toStdString(), HasSubstr("Token unknown"));
+    }
+    EXPECT_THROW(Db.Execute(QStringLiteral("SELECT * FROM URKUNDE WHERE IDM_URKUNDE = ?")), EDatabaseError);
+    // The connection stays usable after failures.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM URKUNDEBETEIDIGTE")), 0);
+}
+
+TEST_F(FbDriver, TraceReportsEveryStepAndFailures)
+{
+    std::vector<TTraceEvent> events;
+    Db.AddTraceListener([&](const TTraceEvent &e) { events.push_back(e); });
+    Db.Execute(QStringLiteral("SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = ?"), {5});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Category, TTraceCategory::Prepare);
+    EXPECT_EQ(events[1].Category, TTraceCategory::BindPrepared);
+    EXPECT_EQ(events[2].Category, TTraceCategory::ExecutePrepared);
+    EXPECT_EQ(events[2].Message, QStringLiteral("SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = ?"));
+    EXPECT_THAT(events[2].Text().toStdString(),
+                testing::MatchesRegex(
+                    "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} cat: Execute prepared, "
+                    "proto: firebirdd-2.5, msg: SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = \\?"));
+
+    events.clear();
+    EXPECT_THROW(Db.Execute(QStringLiteral("SELECT NOPE FROM URKUNDE")), EDatabaseError);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].Failed);
+    EXPECT_EQ(events[0].Category, TTraceCategory::Prepare);
+    EXPECT_THAT(events[0].Text().toStdString(), HasSubstr(", errcode: "));
+    EXPECT_THAT(events[0].Text().toStdString(), HasSubstr("NOPE"));
+
+    events.clear();
+    EXPECT_THROW(Db.Execute(QStringLiteral("INSERT INTO URKUNDE (IDM_URKUNDE) VALUES (?)"), {40000}),
+                 EDatabaseError);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].Category, TTraceCategory::BindPrepared);
+    EXPECT_TRUE(events[1].Failed);
+
+    events.clear();
+    Db.StartTransaction();
+    Db.Rollback();
+    Db.Disconnect();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Category, TTraceCategory::Transaction);
+    EXPECT_EQ(events[1].Category, TTraceCategory::Transaction);
+    EXPECT_EQ(events[2].Category, TTraceCategory::Disconnect);
+
+    events.clear();
+    ConnectEmbedded(Db, DatabasePath);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Category, TTraceCategory::Connect);
+    EXPECT_THAT(events[0].Message.toStdString(), HasSubstr(DatabasePath.toStdString()));
+}
+
+TEST_F(FbDriver, ExplicitTransactionsCommitOrRollBackTogether)
+{
+    Db.StartTransaction();
+    EXPECT_TRUE(Db.InTransaction());
+    InsertPerson(1, QStringLiteral("A"));
+    InsertPerson(2, QStringLiteral("B"));
+    Db.Rollback();
+    EXPECT_FALSE(Db.InTransaction());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 0);
+
+    Db.StartTransaction();
+    InsertPerson(1, QStringLiteral("A"));
+    Db.Commit();
+    InsertPerson(2, QStringLiteral("B")); // on its own again, committed at once
+    Db.Disconnect();
+    ConnectEmbedded(Db, DatabasePath);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 2);
+}
+
+TEST_F(FbDriver, ValuesOfEveryKindRoundTrip)
+{
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7, 123));
+    auto r = Db.Execute(
+        QStringLiteral("INSERT INTO URKUNDE (IDM_URKUNDE, AUSSTELLUNGSTAG, BEMERKUNG) VALUES (?, ?, ?)"),
+        {7, when, QVariant()});
+    EXPECT_EQ(r.RowsAffected, 1);
+    r = Db.Execute(
+        QStringLiteral("SELECT IDM_URKUNDE, AUSSTELLUNGSTAG, BEMERKUNG, READONLY, "
+                       "CAST(AUSSTELLUNGSTAG AS DATE), CAST(1.25 AS DOUBLE PRECISION) FROM URKUNDE"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Columns[0].Type, TFieldType::SmallInt);
+    EXPECT_EQ(r.Columns[0].Name, QStringLiteral("IDM_URKUNDE"));
+    EXPECT_EQ(r.Columns[0].Relation, QStringLiteral("URKUNDE"));
+    EXPECT_EQ(r.Columns[1].Type, TFieldType::DateTime);
+    EXPECT_EQ(r.Columns[2].Type, TFieldType::String);
+    EXPECT_EQ(r.Columns[2].Size, 255);
+    EXPECT_EQ(r.Rows[0][0], QVariant(qint64(7)));
+    EXPECT_EQ(r.Rows[0][1].toDateTime(), when);
+    EXPECT_TRUE(r.Rows[0][2].isNull());
+    EXPECT_EQ(r.Rows[0][3], QVariant(qint64(0))); // the column default
+    EXPECT_EQ(r.Rows[0][4].toDate(), QDate(2024, 2, 29));
+    EXPECT_DOUBLE_EQ(r.Rows[0][5].toDouble(), 1.25);
+
+    r = Db.Execute(QStringLiteral("UPDATE URKUNDE SET GEGENSTAND = ? WHERE IDM_URKUNDE > ?"),
+                   {QStringLiteral("Kauf"), 0});
+    EXPECT_EQ(r.RowsAffected, 1);
+    r = Db.Execute(QStringLiteral("INSERT INTO PERSON (IDM_PERSON) VALUES (-1) RETURNING IDM_PERSON"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows[0][0].toInt(), 45);
+}
+
+TEST_F(FbDriver, TextAndBinaryBlobs)
+{
+    // The subject list: a binary blob holding the program's text as Windows-1252.
+    const QString subjects = QStringLiteral("Kaufvertrag\rGrundschuld – Löschung\rÜbergabe €");
+    Db.Execute(QStringLiteral("INSERT INTO VORFALL (IDM_VORFALL, TEXT) VALUES (1, ?)"), {subjects});
+    auto r = Db.Execute(QStringLiteral("SELECT TEXT FROM VORFALL"));
+    EXPECT_EQ(r.Columns[0].Type, TFieldType::Blob);
+    EXPECT_EQ(r.Rows[0][0].toByteArray(), QByteArray("Kaufvertrag\rGrundschuld \x96 L\xf6schung\r\xdc"
+                                                     "bergabe \x80"));
+
+    QByteArray binary(100000, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 7);
+    QString memo = QString(50000, QChar(u'ä')) + QStringLiteral("Ende");
+    Db.Execute(QStringLiteral("INSERT INTO MATERIAL (IDM_MATERIAL, BILD) VALUES (1, ?)"), {memo});
+    Db.Execute(QStringLiteral("INSERT INTO DOCUMENT (IDM_DOCUMENT, BLOBF) VALUES (1, ?)"), {binary});
+    r = Db.Execute(QStringLiteral("SELECT BILD FROM MATERIAL"));
+    EXPECT_EQ(r.Columns[0].Type, TFieldType::Memo);
+    EXPECT_EQ(r.Rows[0][0].toString(), memo);
+    r = Db.Execute(QStringLiteral("SELECT BLOBF, REMARKS FROM DOCUMENT"));
+    EXPECT_EQ(r.Rows[0][0].toByteArray(), binary);
+    EXPECT_TRUE(r.Rows[0][1].isNull());
+}
+
+TEST_F(FbDriver, MetadataWithTypedDefaults)
+{
+    auto columns = Db.TableColumns(QStringLiteral("Urkunde"));
+    ASSERT_EQ(columns.size(), 7);
+    EXPECT_EQ(columns[0].Name, QStringLiteral("IDM_URKUNDE"));
+    EXPECT_EQ(columns[0].Type, TFieldType::SmallInt);
+    EXPECT_FALSE(columns[0].Nullable);
+    EXPECT_EQ(columns[2].Type, TFieldType::DateTime);
+    EXPECT_EQ(columns[6].Name, QStringLiteral("READONLY"));
+    EXPECT_EQ(columns[6].DefaultValue, QVariant(qint64(0)));
+    EXPECT_TRUE(columns[1].DefaultValue.isNull());
+
+    auto person = Db.TableColumns(QStringLiteral("PERSON"));
+    ASSERT_EQ(person.size(), 29);
+    auto byName = [&](const QString &n) {
+        for (const auto &c : person)
+            if (c.Name == n)
+                return c;
+        return TColumnInfo{};
+    };
+    EXPECT_EQ(byName(QStringLiteral("SEX")).DefaultValue, QVariant(QStringLiteral("U")));
+    EXPECT_EQ(byName(QStringLiteral("NAME")).DefaultValue, QVariant(QString(""))); // empty text, not null
+    EXPECT_FALSE(byName(QStringLiteral("NAME")).DefaultValue.isNull());
+    EXPECT_EQ(byName(QStringLiteral("NAME")).Size, 64);
+    EXPECT_EQ(byName(QStringLiteral("ISACTIVE")).DefaultValue, QVariant(qint64(1)));
+    EXPECT_EQ(byName(QStringLiteral("REMARKS")).Type, TFieldType::Blob);
+    EXPECT_FALSE(byName(QStringLiteral("IDM_PERSON")).Nullable);
+    // 'NOW' stands for the moment of the insert: no fixed default.
+    EXPECT_TRUE(Db.TableColumns(QStringLiteral("DOCUMENT"))[5].DefaultValue.isNull());
+
+    EXPECT_EQ(Db.PrimaryKey(QStringLiteral("PERSON")), QStringList{QStringLiteral("IDM_PERSON")});
+    EXPECT_EQ(Db.PrimaryKey(QStringLiteral("URKUNDEBETEIDIGTE")),
+              QStringList{QStringLiteral("IDM_URKUNDEBETEIDIGTE")});
+    EXPECT_TRUE(Db.PrimaryKey(QStringLiteral("CALL")).isEmpty());
+    EXPECT_TRUE(Db.TableColumns(QStringLiteral("NO_SUCH_TABLE")).isEmpty());
+}
+
+TEST_F(FbDriver, GeneratorsHandOutTheirNextValue)
+{
+    EXPECT_EQ(Db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM")), 46);
+    EXPECT_EQ(Db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM")), 47);
+    EXPECT_EQ(Db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM"), 0), 47);
+    EXPECT_THROW(Db.GeneratorValue(QStringLiteral("GEN_X; DROP TABLE URKUNDE")), EDatabaseError);
+    EXPECT_THROW(Db.GeneratorValue(QStringLiteral("GEN_NOT_THERE")), EDatabaseError);
+}
+
+TEST_F(FbDriver, ConnectFailuresAreDatabaseErrors)
+{
+    TConnection other;
+    try {
+        ConnectEmbedded(other, TempDir->path() + QStringLiteral("/missing.fdb"));
+        ADD_FAILURE() << "connected to a missing file";
+    } catch (const EDatabaseError &e) {
+        EXPECT_THAT(e.Message().toStdString(), HasSubstr("missing.fdb"));
+    }
+    EXPECT_FALSE(other.Connected());
+
+    // A server that is not there: the client library's network message.
+    other.HostName = QStringLiteral("127.0.0.1");
+    other.Port = 1;
+    try {
+        other.Connect();
+        ADD_FAILURE() << "connected to port 1";
+    } catch (const EDatabaseError &e) {
+        EXPECT_THAT(e.Message().toStdString(), HasSubstr("network"));
+    }
+}
+
+TEST_F(FbDriver, SecondProcessOnTheSameFileIsRefused)
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        GTEST_SKIP() << "isql-fb not installed";
+    InsertPerson(1, QStringLiteral("A"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(isql, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("sysdba"), DatabasePath});
+    p.write("SELECT COUNT(*) FROM PERSON;\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    EXPECT_THAT(out.toStdString(), HasSubstr("lock")) << out.toStdString();
+    // Our own connection goes on unharmed.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 1);
+}
+
+} // namespace
