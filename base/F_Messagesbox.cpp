@@ -1,6 +1,7 @@
 #include "base/F_Messagesbox.h"
 
 #include "base/F_QVZProgress.h"
+#include "base/U_RUQTOOLS.h"
 #include "base/u_logfile.h"
 #include "platform/u_widgets.h"
 
@@ -33,7 +34,8 @@ int ShowMessage(TMessageBoxKind kind, const QString &title, const QString &text)
     box->SetMessage(title, text);
     if (kind == TMessageBoxKind::OkOnly)
         box->ASBCancel->hide();
-    return box->ShowModal(); // ShowModal raises and activates the window
+    ForceForegroundWindow(QApplication::activeWindow());
+    return box->ShowModal(); // the box itself comes up in front of every other window
 }
 } // namespace
 

@@ -1,14 +1,16 @@
 // The program's entry: the units start in a fixed order (log first, so that every later step can
 // log; then the program's own settings, the shared settings and the tools), the application runs,
 // and the units shut down in reverse order, so that "Stop" is the log's last line of the run.
+#include "base/F_QVZFORM.h"
 #include "base/U_RUQTOOLS.h"
+#include "base/dm_basis.h"
+#include "base/u_application.h"
 #include "base/u_config.h"
 #include "base/u_logfile.h"
 #include "register/u_VelloranConfig.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,10 +68,13 @@ int main(int argc, char *argv[])
 
     int exitCode = 0;
     {
-        QApplication app(argc, argv);
+        TQVZApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Velloran-Urkundenrolle"));
         QuitOnTerminationSignals(app);
-        QWidget window;
+        // The style holder comes before any window, so that every window (the configuration
+        // dialog after a failed connection too) is linked to it and painted in the style in force.
+        CreateDataModulBasis(SharedConfiguration.Style);
+        TQVZFORM window;
         window.setWindowTitle(QStringLiteral("Velloran-Urkundenrolle"));
         window.show();
         exitCode = app.exec();

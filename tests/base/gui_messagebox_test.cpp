@@ -1,9 +1,11 @@
 #include "base/F_Messagesbox.h"
 #include "base/F_QVZFORMMODAL.h"
 #include "base/F_QVZProgress.h"
+#include "base/u_logfile.h"
 #include "platform/u_timer.h"
 #include "platform/u_widgets.h"
 #include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,6 +15,13 @@
 
 namespace
 {
+// Log texts after the "Startup:" line, without the offscreen platform's notes.
+QStringList OwnLines(const TTempProgramFolder &folder)
+{
+    QStringList texts = folder.LogTexts().mid(1);
+    texts.removeIf([](const QString &t) { return t.startsWith("Qt: "); });
+    return texts;
+}
 // Runs action on the modal window once it is up; closes it should the action leave it open.
 void WhenModal(std::function<void(TQVZFORM *)> action)
 {
@@ -184,4 +193,21 @@ TEST(DialogBase, MessageBoxesNestInsideADialog)
     });
     EXPECT_EQ(dlg.ShowModal(), 2);
     EXPECT_EQ(inner, 2);
+}
+
+TEST(MessageBox, EachBoxWritesItsLineAtLevel1)
+{
+    TTempProgramFolder folder;
+    LogLevel = 1;
+    TMessageBoxRecorder boxes;
+    ShowMessageBox(QStringLiteral("Hinweis"), QStringLiteral("Zeile 1\rZeile 2"));
+    ShowError(QStringLiteral("Nicht gefunden !"));
+    ShowMessageBoxOK(QStringLiteral("Fehler!"), QStringLiteral("Zwischenablage leer"));
+    ShowMessageBox(QString(), QString());
+    LogLevel = 0;
+    ShowMessageBox(QStringLiteral("leise"), QStringLiteral("nicht im Log"));
+    const QStringList texts = OwnLines(folder);
+    EXPECT_EQ(texts,
+              (QStringList{"messagebox: Hinweis Zeile 1\rZeile 2", "messageboxok: Fehler Nicht gefunden !",
+                           "messageboxok: Fehler! Zwischenablage leer", "messagebox:  "}));
 }

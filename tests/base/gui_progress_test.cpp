@@ -1,7 +1,9 @@
 #include "base/F_QVZProgress.h"
+#include "base/u_logfile.h"
 #include "platform/clock.h"
 #include "platform/u_timer.h"
 #include "platform/u_widgets.h"
+#include "support/startup_programfolder.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -94,4 +96,20 @@ TEST_F(Progress, TickMovesTheBarAndShowsAWindowHiddenByOtherMeans)
     QVZProgress->TimerRefreshTimer();
     EXPECT_TRUE(QVZProgress->isVisible());
     EXPECT_EQ(Position(), 0);
+}
+
+TEST_F(Progress, LinesAtLevel70)
+{
+    TClockOverride clock(T0);
+    TTempProgramFolder folder;
+    LogLevel = 10;
+    ShowProgress(QStringLiteral("still"), 5);
+    HideProgress();
+    LogLevel = 70;
+    ShowProgress(QStringLiteral("Lade"), 5);
+    ShowProgress(QString(), 0);
+    HideProgress();
+    QStringList texts = folder.LogTexts().mid(1);
+    texts.removeIf([](const QString &t) { return t.startsWith("Qt: "); }); // the offscreen platform's notes
+    EXPECT_EQ(texts, (QStringList{"Lade", "", "hideprogress"}));
 }
