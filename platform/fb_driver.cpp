@@ -1,7 +1,7 @@
 #include "platform/fb_driver.h"
 
 #include "platform/fb_handles.h"
-#include "platform/fb_text.h"
+#include "platform/u_cp1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,9 +13,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using fbtext::FromCp1252;
-using fbtext::ToCp1252;
 
 namespace
 {

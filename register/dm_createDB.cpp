@@ -1,6 +1,6 @@
 #include "register/dm_createDB.h"
 
-#include "base/u_logfile.h"
+#include "base/F_Messagesbox.h"
 #include "platform/fb_driver.h"
 
 #include <QDir>
@@ -15,11 +15,6 @@ namespace
 {
 const QString kOwner = QStringLiteral("SYSDBA");
 const QString kPassword = QStringLiteral("pinewheel");
-
-void ShowCreateFailure(const QString &text)
-{
-    WriteLog(QStringLiteral("messagebox: Fehler ") + text, 1);
-}
 
 // Leading blanks and comments of a statement, and what follows them.
 qsizetype BodyStart(const QString &s)
@@ -40,9 +35,6 @@ qsizetype BodyStart(const QString &s)
     }
 }
 } // namespace
-
-std::function<void(const QString &title, const QString &text)> CreateDbShowMessage =
-    [](const QString &, const QString &text) { ShowCreateFailure(text); };
 
 TDataModule_CreateDB::TDataModule_CreateDB(QObject *owner) : QObject(owner)
 {
@@ -199,9 +191,9 @@ void RunCreateScript(TDataModule_CreateDB &module, const QString &fileName)
     try {
         CreateWith(module.ZConnectionCreate, fileName, module.ZSQLProcessor1Script);
     } catch (const EDatabaseError &e) {
-        CreateDbShowMessage(QStringLiteral("Fehler"), e.Message());
+        ShowMessageBox(QStringLiteral("Fehler"), e.Message());
     } catch (const std::exception &e) {
-        CreateDbShowMessage(QStringLiteral("Fehler"), QString::fromLocal8Bit(e.what()));
+        ShowMessageBox(QStringLiteral("Fehler"), QString::fromLocal8Bit(e.what()));
     }
 }
 

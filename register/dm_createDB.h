@@ -49,6 +49,3 @@ QString CreateScriptText();
 // false when a file existed or the copy failed (a half copy is removed). Throws EDatabaseError only
 // when the folder for path cannot be made (a bare file name has no folder to make).
 bool CopyTemplateIfMissing(const QString &path, const QString &templatePath);
-
-// Where the creation's failure is shown; the message box of the program by default. Tests replace it.
-extern std::function<void(const QString &title, const QString &text)> CreateDbShowMessage;

@@ -1,6 +1,7 @@
 // Creation of the register database from the program's script, and the template copy.
 #include "register/dm_createDB.h"
 #include "support/db_fixture.h"
+#include "support/messagebox_recorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,28 +13,6 @@ using ::testing::HasSubstr;
 
 namespace
 {
-
-struct TShown {
-    QString Title, Text;
-};
-
-// Records what the creation shows instead of a message box.
-class MessageRecorder
-{
-  public:
-    MessageRecorder()
-    {
-        FSaved = CreateDbShowMessage;
-        CreateDbShowMessage = [this](const QString &title, const QString &text) {
-            Shown.push_back({title, text});
-        };
-    }
-    ~MessageRecorder() { CreateDbShowMessage = FSaved; }
-    std::vector<TShown> Shown;
-
-  private:
-    std::function<void(const QString &, const QString &)> FSaved;
-};
 
 qint64 Scalar(TConnection &db, const QString &sql)
 {
@@ -126,10 +105,10 @@ void ExpectCompleteSchema(const QString &path)
 TEST(CreateDatabase, MakesTheWholeSchema)
 {
     QTemporaryDir dir;
-    MessageRecorder messages;
+    TMessageBoxRecorder messages;
     const QString path = dir.path() + QStringLiteral("/neu/../NOTAR.FDB");
     EXPECT_EQ(CreateDatabase(path), 0);
-    EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0].Text.toStdString();
+    EXPECT_TRUE(messages.Entries.empty()) << messages.Entries[0].Text.toStdString();
     ExpectCompleteSchema(path);
 }
 
@@ -172,11 +151,12 @@ TEST(CreateDatabase, AnExistingFileIsLeftAlone)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a database");
     f.close();
-    MessageRecorder messages;
+    TMessageBoxRecorder messages;
     EXPECT_EQ(CreateDatabase(path), 0);
-    ASSERT_EQ(messages.Shown.size(), 1u);
-    EXPECT_EQ(messages.Shown[0].Title, QStringLiteral("Fehler"));
-    EXPECT_THAT(messages.Shown[0].Text.toStdString(), HasSubstr("NOTAR.FDB"));
+    ASSERT_EQ(messages.Entries.size(), 1u);
+    EXPECT_EQ(messages.Entries[0].Title, QStringLiteral("Fehler"));
+    EXPECT_EQ(messages.Entries[0].Kind, TMessageBoxKind::OkCancel);
+    EXPECT_THAT(messages.Entries[0].Text.toStdString(), HasSubstr("NOTAR.FDB"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));
 }
@@ -185,16 +165,16 @@ TEST(CreateDatabase, AFailurePartWayRemovesTheNewFile)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/half.fdb");
-    MessageRecorder messages;
+    TMessageBoxRecorder messages;
     TDataModule_CreateDB module;
     module.ZSQLProcessor1Script = QStringLiteral("CREATE DOMAIN DOM_ID AS INTEGER;\n"
                                                  "CREATE TABLE T (A DOM_ID);\n"
                                                  "CREATE TABLE T (B DOM_ID);\n"
                                                  "CREATE TABLE U (C INTEGER);\n");
     RunCreateScript(module, path);
-    ASSERT_EQ(messages.Shown.size(), 1u);
-    EXPECT_EQ(messages.Shown[0].Title, QStringLiteral("Fehler"));
-    EXPECT_THAT(messages.Shown[0].Text.toStdString(), HasSubstr("T"));
+    ASSERT_EQ(messages.Entries.size(), 1u);
+    EXPECT_EQ(messages.Entries[0].Title, QStringLiteral("Fehler"));
+    EXPECT_THAT(messages.Entries[0].Text.toStdString(), HasSubstr("T"));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_FALSE(module.ZConnectionCreate.Connected());
 }
@@ -205,10 +185,10 @@ TEST(CreateDatabase, QuotesInTheFileNameAreDoubled)
               QStringLiteral("CREATE DATABASE '/data/O''Neil.fdb' USER 'SYSDBA' PASSWORD 'pinewheel' "
                              "PAGE_SIZE 4096 DEFAULT CHARACTER SET ISO8859_1"));
     QTemporaryDir dir;
-    MessageRecorder messages;
+    TMessageBoxRecorder messages;
     const QString path = dir.path() + QStringLiteral("/O'Neil Müßig.fdb");
     CreateDatabase(path);
-    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_TRUE(messages.Entries.empty());
     EXPECT_TRUE(QFileInfo::exists(path));
 }
 
