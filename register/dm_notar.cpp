@@ -1,0 +1,389 @@
+#include "register/dm_notar.h"
+
+#include "base/F_Messagesbox.h"
+#include "base/u_logfile.h"
+#include "platform/exceptions.h"
+#include "platform/fb_driver.h"
+#include "register/u_VelloranConfig.h"
+
+#include <QRegularExpression>
+
+TDataModul_Notar *DataModul_Notar = nullptr;
+IDeedControls *DeedControlsWindow = nullptr;
+IPersonControls *PersonControlsWindow = nullptr;
+
+void SetDeedControlsReadOnly(bool readOnly)
+{
+    if (DeedControlsWindow)
+        DeedControlsWindow->SetDeedControlsReadOnly(readOnly);
+}
+
+void SetPersonControlsReadOnly(bool readOnly)
+{
+    if (PersonControlsWindow)
+        PersonControlsWindow->SetPersonControlsReadOnly(readOnly);
+}
+
+QString MaskPasswords(const QString &text)
+{
+    static const QRegularExpression password(QStringLiteral("\\b(password|pwd)(\\s*=\\s*)[^;]*"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString masked = text;
+    masked.replace(password, QStringLiteral("\\1\\2***"));
+    return masked;
+}
+
+namespace
+{
+bool Editing(TDataSetState s)
+{
+    return s == TDataSetState::Edit || s == TDataSetState::Insert;
+}
+} // namespace
+
+TDataModul_Notar::TDataModul_Notar(QObject *parent, bool connect) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModul_Notar"));
+    SetupComponents();
+    if (connect)
+        DataModuleCreate();
+}
+
+TDataModul_Notar::~TDataModul_Notar()
+{
+    // No state-change event runs while the module is destroyed.
+    for (TDataSource *s : findChildren<TDataSource *>())
+        s->OnStateChange = nullptr;
+    JvDataSourceUrkunde.OnStateChange = nullptr;
+    DataSourcePerson.OnStateChange = nullptr;
+    ZConnectionFirebird.Disconnect();
+    if (DataModul_Notar == this)
+        DataModul_Notar = nullptr;
+}
+
+void TDataModul_Notar::SetupComponents()
+{
+    RegisterFirebirdDriver();
+    ZConnectionFirebird.Protocol = QString::fromLatin1(FirebirdProtocol);
+    ZConnectionFirebird.HostName = QStringLiteral("LOCALHOST");
+    ZConnectionFirebird.Port = 0;
+    ZConnectionFirebird.User = QStringLiteral("sysdba");
+    ZConnectionFirebird.Password = QStringLiteral("pinewheel");
+    ZConnectionFirebird.Properties = {QStringLiteral("controls_cp=CP_UTF16"),
+                                      QStringLiteral("AutoEncodeStrings=ON"),
+                                      QStringLiteral("codepage=NONE")};
+    ZConnectionFirebird.LoginPrompt = false;
+    ZConnectionFirebird.AddTraceListener([this](const TTraceEvent &e) {
+        ZSQLMonitorTrace(e);
+        FTraceEvents.push_back(e);
+        while (FTraceEvents.size() > size_t(TraceKeep))
+            FTraceEvents.pop_front();
+        ZSQLMonitorLogTrace(e);
+    });
+
+    struct TNamed {
+        TDataSet *DataSet;
+        const char *Name;
+    };
+    const TNamed named[] = {{&SQL_QueryPerson, "SQL_QueryPerson"},
+                            {&ZTableUrkundeBeteiligte, "ZTableUrkundeBeteiligte"},
+                            {&ZQueryAdressrolle, "ZQueryAdressrolle"},
+                            {&AuswahlVertreter, "AuswahlVertreter"},
+                            {&Vertritt, "Vertritt"},
+                            {&VertretenDurch, "VertretenDurch"},
+                            {&ZTablePerson, "ZTablePerson"},
+                            {&ZTableP2P, "ZTableP2P"},
+                            {&ZTableVorfallBezeichnung, "ZTableVorfallBezeichnung"},
+                            {&TaPerson2Urkunde, "TaPerson2Urkunde"},
+                            {&ZTableVorgang, "ZTableVorgang"},
+                            {&ZTableVorgangpositionen, "ZTableVorgangpositionen"},
+                            {&ZTableMaterial, "ZTableMaterial"},
+                            {&ZQueryStatistik, "ZQueryStatistik"},
+                            {&ZQueryUrkunde, "ZQueryUrkunde"},
+                            {&ZTableUrkunde, "ZTableUrkunde"},
+                            {&ZQueryOrte, "ZQueryOrte"}};
+    for (const TNamed &n : named) {
+        n.DataSet->setObjectName(QString::fromLatin1(n.Name));
+        n.DataSet->SetConnection(&ZConnectionFirebird);
+    }
+    struct TSource {
+        TDataSource *Source;
+        const char *Name;
+        TDataSet *DataSet;
+    };
+    const TSource sources[] = {
+        {&JvDataSource_QueryPerson, "JvDataSource_QueryPerson", &SQL_QueryPerson},
+        {&JvDataSourceUrkunde, "JvDataSourceUrkunde", &ZQueryUrkunde},
+        {&JvDataSourceUrkundeBeteiligte, "JvDataSourceUrkundeBeteiligte", &ZTableUrkundeBeteiligte},
+        {&JvDataSourceAdressRolle, "JvDataSourceAdressRolle", &ZQueryAdressrolle},
+        {&DSAuswahlVertreter, "DSAuswahlVertreter", &AuswahlVertreter},
+        {&DS_Vertritt, "DS_Vertritt", &Vertritt},
+        {&DS_VertretenDurch, "DS_VertretenDurch", &VertretenDurch},
+        {&DataSourcePerson, "DataSourcePerson", &ZTablePerson},
+        {&DS_VorfallBezeichnung, "DS_VorfallBezeichnung", &ZTableVorfallBezeichnung},
+        {&DSPerson2Urkunde, "DSPerson2Urkunde", &TaPerson2Urkunde},
+        {&DS_Statistik, "DS_Statistik", &ZQueryStatistik},
+        {&DS_Vorgang, "DS_Vorgang", &ZTableVorgang},
+        {&DS_Vorgangpositionen, "DS_Vorgangpositionen", &ZTableVorgangpositionen},
+        {&DS_Material, "DS_Material", &ZTableMaterial}};
+    for (const TSource &s : sources) {
+        s.Source->setObjectName(QString::fromLatin1(s.Name));
+        s.Source->SetDataSet(s.DataSet);
+        s.Source->AutoEdit = false;
+    }
+    DS_VorfallBezeichnung.AutoEdit = true;
+
+    // Read-only queries.
+    for (TQuery *q : {&SQL_QueryPerson, &AuswahlVertreter, &Vertritt, &VertretenDurch, &TaPerson2Urkunde,
+                      &ZQueryAdressrolle, &ZQueryStatistik, &ZQueryOrte})
+        q->ReadOnly = true;
+
+    SQL_QueryPerson.SetSQL(QStringLiteral("select * from person"));
+    SQL_QueryPerson.SortedFields = QStringLiteral("NAME");
+
+    ZTableUrkundeBeteiligte.TableName = QStringLiteral("URKUNDEBETEIDIGTE");
+    ZTableUrkundeBeteiligte.SetMasterSource(&JvDataSourceUrkunde, QStringLiteral("IDM_URKUNDE"),
+                                            QStringLiteral("URKUNDE_ID"));
+    ZTableUrkundeBeteiligte.SetSequence(QStringLiteral("GEN_URKUNDEBETEIDIGTE_IDM"),
+                                        QStringLiteral("IDM_URKUNDEBETEIDIGTE"));
+    ZTableUrkundeBeteiligte.UpdateMode = TUpdateMode::WhereAll;
+
+    ZQueryAdressrolle.SetSQL(
+        QStringLiteral("select * from URKUNDE,URKUNDEBETEIDIGTE,PERSON\n"
+                       "where IDM_URKUNDE=URKUNDE_ID and IDM_PERSON=URKUNDEBETEIDIGTE.PERSON_ID\n"
+                       "order by NAME,Persontext,IDM_URKUNDE"));
+
+    Vertritt.SetSQL(QStringLiteral("select * from person,person2person where IDM_Person=FromPerson"));
+    Vertritt.SetMasterSource(&DataSourcePerson, QStringLiteral("IDM_PERSON"), QStringLiteral("TOPERSON"));
+    VertretenDurch.SetSQL(QStringLiteral("select * from person,person2person where IDM_Person=TOPerson"));
+    VertretenDurch.SetMasterSource(&DataSourcePerson, QStringLiteral("IDM_PERSON"),
+                                   QStringLiteral("FROMPERSON"));
+
+    ZTablePerson.TableName = QStringLiteral("PERSON");
+    ZTablePerson.SortedFields = QStringLiteral("NAME");
+    ZTablePerson.SetSequence(QStringLiteral("GEN_PERSON"), QStringLiteral("IDM_PERSON"));
+    ZTablePerson.UpdateMode = TUpdateMode::WhereAll;
+    ZTablePerson.AfterRefresh = [this](TDataSet &ds) { ZTablePersonAfterRefresh(ds); };
+    ZTablePerson.OnDeleteError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTablePersonDeleteError(ds, e, a);
+    };
+    ZTablePerson.OnEditError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTablePersonEditError(ds, e, a);
+    };
+
+    ZTableP2P.TableName = QStringLiteral("PERSON2PERSON");
+    ZTableP2P.FieldOptions[QStringLiteral("IDM_PERSON2PERSON")].Visible = false;
+
+    ZTableVorfallBezeichnung.TableName = QStringLiteral("VORFALL");
+    ZTableVorfallBezeichnung.OnPostError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTableVorfallBezeichnungPostError(ds, e, a);
+    };
+
+    TaPerson2Urkunde.SetSQL(QStringLiteral("select * from urkunde,urkundebeteidigte where   "
+                                           "(urkunde.idm_urkunde=urkundebeteidigte.urkunde_id)"));
+    TaPerson2Urkunde.SortedFields = QStringLiteral("AUSSTELLUNGSTAG DESC");
+    TaPerson2Urkunde.SetMasterSource(&DataSourcePerson, QStringLiteral("IDM_PERSON"),
+                                     QStringLiteral("PERSON_ID"));
+
+    ZTableVorgang.TableName = QStringLiteral("VORGANG");
+    ZTableVorgang.SortedFields = QStringLiteral("IDM_VORGANG");
+    ZTableVorgang.SetSequence(QStringLiteral("GEN_VORGANG_ID"), QStringLiteral("IDM_VORGANG"));
+    ZTableVorgangpositionen.TableName = QStringLiteral("VORGANGPOSITIONEN");
+    ZTableVorgangpositionen.SetMasterSource(&DS_Vorgang, QStringLiteral("IDM_VORGANG"),
+                                            QStringLiteral("ID_VORGANG"));
+    ZTableVorgangpositionen.SetSequence(QStringLiteral("GEN_VORGANGPOSITIONEN_ID"),
+                                        QStringLiteral("IDM_VORGANGPOSITIONEN"));
+    ZTableMaterial.TableName = QStringLiteral("MATERIAL");
+    ZTableMaterial.SortedFields = QStringLiteral("ARTIKELNUMMER");
+    ZTableMaterial.SetSequence(QStringLiteral("GEN_MATERIAL_ID"), QStringLiteral("IDM_MATERIAL"));
+
+    ZQueryStatistik.SetSQL(QStringLiteral("SELECT  GEGENSTAND , count(GEGENSTAND) as Anzahl\n"
+                                          "FROM URKUNDE   group by gegenstand"));
+    ZQueryStatistik.FieldOptions[QStringLiteral("GEGENSTAND")].DisplayWidth = 50;
+    ZQueryStatistik.FieldOptions[QStringLiteral("ANZAHL")].ReadOnly = true;
+
+    ZQueryUrkunde.SetSQL(QStringLiteral("select * from Urkunde order by IDM_Urkunde"));
+    ZQueryUrkunde.SortedFields = QStringLiteral("IDM_URKUNDE");
+    ZQueryUrkunde.SetSequence(QStringLiteral("GEN_URKUNDE_IDM"), QStringLiteral("IDM_URKUNDE"));
+    ZQueryUrkunde.UpdateMode = TUpdateMode::WhereAll;
+
+    ZTableUrkunde.TableName = QStringLiteral("URKUNDE");
+    ZTableUrkunde.SortedFields = QStringLiteral("IDM_URKUNDE");
+
+    ZQueryOrte.SetSQL(QStringLiteral("SELECT  ORTAMTSGESCHAEFT  from  URKUNDE   group by ORTAMTSGESCHAEFT"));
+
+    JvDataSourceUrkunde.OnStateChange = [this](TDataSource &s) { JvDataSourceUrkundeStateChange(s); };
+    DataSourcePerson.OnStateChange = [this](TDataSource &s) { DataSourcePersonStateChange(s); };
+}
+
+QList<TDataSet *> TDataModul_Notar::TablesAndQueries()
+{
+    return {&ZTableUrkundeBeteiligte,
+            &ZQueryAdressrolle,
+            &ZTablePerson,
+            &ZTableP2P,
+            &ZTableVorfallBezeichnung,
+            &ZTableVorgang,
+            &ZTableVorgangpositionen,
+            &ZTableMaterial,
+            &ZQueryStatistik,
+            &ZQueryUrkunde,
+            &ZTableUrkunde,
+            &ZQueryOrte};
+}
+
+QList<TDataSet *> TDataModul_Notar::Tables()
+{
+    return {&ZTableUrkundeBeteiligte,  &ZTablePerson,  &ZTableP2P,
+            &ZTableVorfallBezeichnung, &ZTableVorgang, &ZTableVorgangpositionen,
+            &ZTableMaterial,           &ZTableUrkunde};
+}
+
+QList<TDataSet *> TDataModul_Notar::AllDataSets()
+{
+    return {&SQL_QueryPerson,
+            &ZTableUrkundeBeteiligte,
+            &ZQueryAdressrolle,
+            &AuswahlVertreter,
+            &Vertritt,
+            &VertretenDurch,
+            &ZTablePerson,
+            &ZTableP2P,
+            &ZTableVorfallBezeichnung,
+            &TaPerson2Urkunde,
+            &ZTableVorgang,
+            &ZTableVorgangpositionen,
+            &ZTableMaterial,
+            &ZQueryStatistik,
+            &ZQueryUrkunde,
+            &ZTableUrkunde,
+            &ZQueryOrte};
+}
+
+// ---------------------------------------------------------------- all-tables routines
+
+void TDataModul_Notar::PostAll()
+{
+    for (TDataSet *t : Tables()) {
+        WriteLog(QStringLiteral("Post: ") + t->objectName(), 1);
+        try {
+            t->Post();
+        } catch (...) {
+            WriteLog(QStringLiteral("Exception PostAll: ") + t->objectName(), 1);
+        }
+    }
+}
+
+void TDataModul_Notar::CloseAll()
+{
+    for (TDataSet *d : TablesAndQueries()) {
+        try {
+            d->Close();
+        } catch (...) {
+            WriteLog(QStringLiteral("Exception Close: ") + d->objectName(), 1);
+        }
+    }
+}
+
+void TDataModul_Notar::RefreshAll()
+{
+    PostAll();
+    for (TDataSet *d : TablesAndQueries()) {
+        if (!d->Active())
+            continue;
+        try {
+            d->Refresh();
+        } catch (...) {
+            WriteLog(QStringLiteral("Exception refreshall: ") + d->objectName(), 1);
+        }
+    }
+}
+
+void TDataModul_Notar::InsertAndCopy(TDataSet &table, const QString &keyField)
+{
+    const QString key = keyField.toUpper();
+    try {
+        table.Post();
+    } catch (...) {
+    }
+    try {
+        QStringList values;
+        const int count = std::min(table.FieldCount(), 1025);
+        for (int i = 0; i < count; ++i)
+            values << table.Fields(i)->AsString();
+        table.Insert();
+        for (int i = 0; i < count && i < table.FieldCount(); ++i) {
+            TField *f = table.Fields(i);
+            if (f->FieldName().toUpper() != key)
+                f->SetAsString(values[i]);
+        }
+        table.Post();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Exception InsertAndCopy: ") + ErrorMessage(e), 1);
+        // A half-filled copy must not stay behind in insert state, where the next move or refresh
+        // would write it.
+        if (table.State() == TDataSetState::Insert)
+            table.Cancel();
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+void TDataModul_Notar::DataModuleCreate()
+{
+    DataModul_Notar = this;
+    ConnectDatabase(ProgramConfig.ConnectionString);
+}
+
+void TDataModul_Notar::ZTablePersonAfterRefresh(TDataSet &)
+{
+    VertretenDurch.Refresh();
+    Vertritt.Refresh();
+    TaPerson2Urkunde.Refresh();
+}
+
+void TDataModul_Notar::ZTablePersonDeleteError(TDataSet &, EDatabaseError &, TDataAction &action)
+{
+    ShowMessageBoxOK(
+        QStringLiteral("Fehler"),
+        QStringLiteral("Diese Person kann nicht gelöscht werden, weil Urkunden oder Vertretungen "
+                       "vorhanden sind."));
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::ZTablePersonEditError(TDataSet &, EDatabaseError &, TDataAction &action)
+{
+    ShowMessageBoxOK(QStringLiteral("Fehler"),
+                     QStringLiteral("Bearbeiten des Datensatzes ist nicht möglich.\rBitte verwednen Sie "
+                                    "Bearbeiten oder Neu."));
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::ZTableVorfallBezeichnungPostError(TDataSet &, EDatabaseError &error,
+                                                         TDataAction &action)
+{
+    WriteLog(error.Message(), 1);
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::JvDataSourceUrkundeStateChange(TDataSource &source)
+{
+    SetDeedControlsReadOnly(!Editing(source.State()));
+}
+
+void TDataModul_Notar::DataSourcePersonStateChange(TDataSource &source)
+{
+    SetPersonControlsReadOnly(!Editing(source.State()));
+}
+
+void TDataModul_Notar::ZSQLMonitorTrace(const TTraceEvent &event)
+{
+    if (LogLevel >= 60)
+        WriteLog(MaskPasswords(event.Text()), 60);
+}
+
+void TDataModul_Notar::ZSQLMonitorLogTrace(const TTraceEvent &event)
+{
+    if (LogLevel >= 60)
+        WriteLog(MaskPasswords(event.Text()), 60);
+}

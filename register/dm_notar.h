@@ -1,0 +1,134 @@
+#pragma once
+// The main data module: the one database connection, every dataset of deeds, participants,
+// persons, representation relations, subjects, name register and statistics with their data
+// sources and key generators, the SQL trace, and the routines over all tables.
+//
+// Windows bind their controls to the data sources by name (DataModul_Notar->JvDataSourceUrkunde).
+// Where the module reaches into a window (read-only switch of the edit controls, configuration
+// dialog after a failed connection) it goes through the interfaces and hooks below.
+#include "platform/dataset.h"
+
+#include <QObject>
+#include <deque>
+#include <functional>
+
+// The main window's deed controls (date of issue, subject, place, remark).
+class IDeedControls
+{
+  public:
+    virtual ~IDeedControls() = default;
+    virtual void SetDeedControlsReadOnly(bool readOnly) = 0;
+};
+
+// The person window's person controls (salutation, name, first name, town, postcode, street,
+// date of birth).
+class IPersonControls
+{
+  public:
+    virtual ~IPersonControls() = default;
+    virtual void SetPersonControlsReadOnly(bool readOnly) = 0;
+};
+
+// Set by the windows while they exist (before their creation begins), null otherwise.
+extern IDeedControls *DeedControlsWindow;
+extern IPersonControls *PersonControlsWindow;
+
+// The read-only switch of the two windows' edit controls; nothing while the window does not exist.
+void SetDeedControlsReadOnly(bool readOnly);
+void SetPersonControlsReadOnly(bool readOnly);
+
+class TDataModul_Notar : public QObject
+{
+    Q_OBJECT
+  public:
+    // Builds the components; connect: run DataModuleCreate (connects with ProgramConfig).
+    explicit TDataModul_Notar(QObject *parent = nullptr, bool connect = true);
+    ~TDataModul_Notar() override;
+
+    // ---- fields
+    qint32 NextDeedNumber = 0;
+    qint32 ActiveYear = 0;
+
+    // ---- components, in the module's component order
+    TConnection ZConnectionFirebird;
+    TQuery SQL_QueryPerson;
+    TTable ZTableUrkundeBeteiligte;
+    TQuery ZQueryAdressrolle;
+    TQuery AuswahlVertreter;
+    TQuery Vertritt;
+    TQuery VertretenDurch;
+    TTable ZTablePerson;
+    TTable ZTableP2P;
+    TTable ZTableVorfallBezeichnung;
+    TQuery TaPerson2Urkunde;
+    TTable ZTableVorgang;
+    TTable ZTableVorgangpositionen;
+    TTable ZTableMaterial;
+    TQuery ZQueryStatistik;
+    TQuery ZQueryUrkunde;
+    TTable ZTableUrkunde;
+    TQuery ZQueryOrte;
+
+    TDataSource JvDataSource_QueryPerson;
+    TDataSource JvDataSourceUrkunde;
+    TDataSource JvDataSourceUrkundeBeteiligte;
+    TDataSource JvDataSourceAdressRolle;
+    TDataSource DSAuswahlVertreter;
+    TDataSource DS_Vertritt;
+    TDataSource DS_VertretenDurch;
+    TDataSource DataSourcePerson;
+    TDataSource DS_VorfallBezeichnung;
+    TDataSource DSPerson2Urkunde;
+    TDataSource DS_Statistik;
+    TDataSource DS_Vorgang;
+    TDataSource DS_Vorgangpositionen;
+    TDataSource DS_Material;
+
+    // The tables and queries the all-tables routines visit, in component order (12).
+    QList<TDataSet *> TablesAndQueries();
+    // The eight tables among them.
+    QList<TDataSet *> Tables();
+    // Every dataset of the module, read-only queries included.
+    QList<TDataSet *> AllDataSets();
+    // The deeds dataset: the data set of JvDataSourceUrkunde.
+    TDataSet *DeedsDataSet() const { return JvDataSourceUrkunde.DataSet(); }
+
+    // ---- routines (none of them raises)
+    void ConnectDatabase(const QString &connectionString);
+    void PostAll();
+    void CloseAll();
+    void RefreshAll();
+    void InsertAndCopy(TDataSet &table, const QString &keyField);
+
+    // OK in the connection failure message opens the configuration dialog through this hook
+    // (empty: nothing happens).
+    std::function<void()> OnOpenConfiguration;
+
+    // The SQL monitor's memory: the last 1000 trace events.
+    static constexpr int TraceKeep = 1000;
+    const std::deque<TTraceEvent> &TraceEvents() const { return FTraceEvents; }
+
+    // ---- events
+    void DataModuleCreate();
+    void ZTablePersonAfterRefresh(TDataSet &dataSet);
+    void ZTablePersonDeleteError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTablePersonEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableVorfallBezeichnungPostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void JvDataSourceUrkundeStateChange(TDataSource &source);
+    void DataSourcePersonStateChange(TDataSource &source);
+    void ZSQLMonitorTrace(const TTraceEvent &event);
+    void ZSQLMonitorLogTrace(const TTraceEvent &event);
+
+  private:
+    void SetupComponents();
+    void ClearConnection();
+    void PostPendingEdits();
+    std::deque<TTraceEvent> FTraceEvents;
+};
+
+// The single instance, created by the main window; null before.
+extern TDataModul_Notar *DataModul_Notar;
+
+// A connection text for the log: the values of password settings ("Password=", "PWD=") replaced by
+// "***".
+QString MaskPasswords(const QString &text);

@@ -1,0 +1,144 @@
+// The data module's connection to the database of the configured kind.
+#include "base/F_Messagesbox.h"
+#include "base/u_logfile.h"
+#include "platform/db_logindialog.h"
+#include "platform/fb_driver.h"
+#include "register/dm_createDB.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+
+namespace
+{
+const char *const ConnectFailure =
+    "Verbindung zum DB-Server ist nicht möglich.\rBitte Fragen Sie bitte Ihren "
+    "Systemadministrator.\rMöchten Sie die Konfiguration öffnen?\r";
+
+} // namespace
+
+void TDataModul_Notar::ClearConnection()
+{
+    ZConnectionFirebird.Password.clear();
+    ZConnectionFirebird.User.clear();
+    ZConnectionFirebird.Database.clear();
+    ZConnectionFirebird.HostName.clear();
+    ZConnectionFirebird.Properties.clear();
+}
+
+// Disconnecting closes every dataset; a record being edited is written first, as moving away from
+// it would, so that reconnecting never throws typed-in data away.
+void TDataModul_Notar::PostPendingEdits()
+{
+    for (TDataSet *d : AllDataSets()) {
+        if (d->State() != TDataSetState::Edit && d->State() != TDataSetState::Insert)
+            continue;
+        try {
+            d->CheckBrowseMode();
+        } catch (...) {
+            WriteLog(QStringLiteral("Exception Post: ") + d->objectName(), 1);
+        }
+    }
+}
+
+void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
+{
+    const QString &s = connectionString;
+    PostPendingEdits();
+    try {
+        ZConnectionFirebird.Disconnect();
+    } catch (...) {
+    }
+    try {
+        QString host, path;
+        const int p = s.indexOf(QLatin1Char('='));
+        if (p >= 0) {
+            host = s.left(p);
+            path = s.mid(p + 1).left(255);
+        } else {
+            host = QStringLiteral("LOCALHOST");
+            path = s;
+        }
+        WriteLog(MaskPasswords(QStringLiteral("Verbinde zur SQL:") + host + QStringLiteral(" Pfad:") + path),
+                 1);
+        ZConnectionFirebird.Database = path;
+        ZConnectionFirebird.HostName = host;
+
+        const int kind = ProgramConfig.DBType;
+        if (kind == 0) {
+            if (ProgramConfig.Autologon) {
+                ZConnectionFirebird.Password = QStringLiteral("pinewheel");
+                ZConnectionFirebird.User = QStringLiteral("sysdba");
+            }
+            // A missing local file is made from the empty template; a failed copy shows as a
+            // failed connect.
+            if (host == QLatin1String("LOCALHOST"))
+                CopyTemplateIfMissing(path, ProgramFolder + QStringLiteral("EmptyDB/NOTAR.FDB"));
+        } else if (kind == 1) {
+            ClearConnection();
+            ZConnectionFirebird.Database = path;
+            ZConnectionFirebird.HostName = host;
+            ZConnectionFirebird.Protocol = QStringLiteral("mssql");
+            if (ZConnectionFirebird.HostName.isEmpty())
+                ZConnectionFirebird.HostName = QStringLiteral("localhost\\SQLEXPRESS");
+            if (ZConnectionFirebird.Database.isEmpty())
+                ZConnectionFirebird.Database = QStringLiteral("Notar");
+            WriteLog(MaskPasswords(QStringLiteral("Verbinde zur MS-SQL:") + ZConnectionFirebird.HostName +
+                                   QStringLiteral(" DATABASE:") + ZConnectionFirebird.Database),
+                     1);
+            if (!ProgramConfig.ConnectionParameters.isEmpty())
+                ZConnectionFirebird.Properties << ProgramConfig.ConnectionParameters;
+            else
+                ZConnectionFirebird.Properties << QStringLiteral("AutoEncodeStrings=ON")
+                                               << QStringLiteral("controls_cp=CP_UTF16");
+        } else if (kind == 2) {
+            ClearConnection();
+            ZConnectionFirebird.HostName.clear();
+            ZConnectionFirebird.Protocol = QStringLiteral("ado");
+            ZConnectionFirebird.Database = s.isEmpty() ? QStringLiteral("Data Source=Notar") : s;
+            WriteLog(MaskPasswords(QStringLiteral("Verbinde zur ADO:") + ZConnectionFirebird.HostName +
+                                   QStringLiteral(" Connectionstring:") + ZConnectionFirebird.Database),
+                     1);
+        }
+
+        if (ProgramConfig.Autologon) {
+            ZConnectionFirebird.Properties << QStringLiteral("NTAuth=True");
+            ZConnectionFirebird.LoginPrompt = false;
+        } else {
+            ZConnectionFirebird.LoginPrompt = true;
+            if (!ZConnectionFirebird.OnLogin)
+                ZConnectionFirebird.OnLogin = [this](QString &user, QString &password) {
+                    return ShowLoginDialog(ZConnectionFirebird.Database, user, password);
+                };
+        }
+
+        if (kind != 0) {
+            for (TDataSet *d : TablesAndQueries()) {
+                try {
+                    d->ClearSequence();
+                } catch (...) {
+                }
+            }
+            JvDataSourceUrkunde.SetDataSet(&ZTableUrkunde);
+        }
+
+        for (const QString &line : ZConnectionFirebird.Properties)
+            WriteLog(MaskPasswords(line), 1);
+
+        ZConnectionFirebird.Connect();
+        WriteLog(QStringLiteral("open ZConnectionFirebird.Connect"), 1);
+        DeedsDataSet()->Open();
+        WriteLog(QStringLiteral("open JvDataSourceUrkunde.dataset"), 1);
+        ZTableUrkundeBeteiligte.Open();
+        WriteLog(QStringLiteral("open JUrkundeBeteiligte"), 1);
+        TaPerson2Urkunde.Open();
+        WriteLog(QStringLiteral("open Person2Urkunde"), 1);
+        ZTableVorfallBezeichnung.Open();
+        WriteLog(QStringLiteral("open Bezeichnung"), 1);
+    } catch (const std::exception &e) {
+        // The message goes into the log with the message box's own line: no password in it.
+        const int answer = ShowMessageBox(QStringLiteral("Fehler"),
+                                          QString::fromUtf8(ConnectFailure) + MaskPasswords(s) +
+                                              QStringLiteral("\r\r") + MaskPasswords(ErrorMessage(e)));
+        if (answer == 1 && OnOpenConfiguration)
+            OnOpenConfiguration();
+    }
+}
