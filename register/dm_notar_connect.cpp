@@ -1,7 +1,7 @@
 // The data module's connection to the database of the configured kind.
 #include "base/F_Messagesbox.h"
 #include "base/u_logfile.h"
-#include "platform/db_logindialog.h"
+#include "platform/u_logindialog.h"
 #include "platform/fb_driver.h"
 #include "register/dm_createDB.h"
 #include "register/dm_notar.h"
@@ -106,7 +106,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             ZConnectionFirebird.LoginPrompt = true;
             if (!ZConnectionFirebird.OnLogin)
                 ZConnectionFirebird.OnLogin = [this](QString &user, QString &password) {
-                    return ShowLoginDialog(ZConnectionFirebird.Database, user, password);
+                    return ShowLoginDialog(user, password, ZConnectionFirebird.Database);
                 };
         }
 
