@@ -96,11 +96,10 @@ bool ApplyToControl(QWidget *w, const QColor &colour, const QColor &fontColour)
         SetRoleColour(w, QPalette::Base, schemeColoured ? colour : QColor(0xFF, 0xFF, 0xFF));
         return true;
     }
-    if (w->inherits("TJvDBGrid")) {
+    if (auto *grid = qobject_cast<TJvDBGrid *>(w)) {
         // Only the alternate rows follow the scheme; the grid's own background stays.
         SetSchemeFont(w, fontColour);
-        SetRoleColour(w, QPalette::AlternateBase, colour);
-        w->setProperty("AlternateRowFontColor", fontColour);
+        grid->SetAlternateRowColors(colour, fontColour);
         return true;
     }
     return true;

@@ -2,8 +2,11 @@
 // Errors that no handler catches. Each command handler runs inside Guarded, and the application's
 // notify is the last net: the silent abort (EAbort) ends the command without a word, any other
 // error is written to the log and shown with ShowError. No exception ever crosses the event loop.
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 // The application's handling of an uncaught error.
@@ -12,12 +15,38 @@ void HandleException(std::exception_ptr error) noexcept;
 // Runs a command handler; returns false when it ended with an error (handled already).
 bool Guarded(const std::function<void()> &handler) noexcept;
 
-// Wraps a handler for connect(): GuardedSlot([this] { Neu1Click(); }). The signal's arguments are
-// passed on.
+namespace guard_detail
+{
+template <class F, class Tuple, std::size_t... I> constexpr bool TakesLeading(std::index_sequence<I...>)
+{
+    return std::is_invocable_v<F &, std::tuple_element_t<I, Tuple>...>;
+}
+
+template <class F, class Tuple, std::size_t... I> void CallLeading(F &f, Tuple &t, std::index_sequence<I...>)
+{
+    f(std::get<I>(t)...);
+}
+
+// Calls f with as many of the leading arguments as it takes, like a connection to a slot with
+// fewer parameters than the signal.
+template <std::size_t N, class F, class Tuple> void CallWithLeading(F &f, Tuple &t)
+{
+    if constexpr (TakesLeading<F, Tuple>(std::make_index_sequence<N>{}))
+        CallLeading(f, t, std::make_index_sequence<N>{});
+    else if constexpr (N > 0)
+        CallWithLeading<N - 1>(f, t);
+    else
+        static_assert(N != 0, "the handler does not fit the signal");
+}
+} // namespace guard_detail
+
+// Wraps a handler for connect(): GuardedSlot([this] { Neu1Click(); }). The handler gets as many of
+// the signal's arguments as it takes.
 template <class F> auto GuardedSlot(F handler)
 {
-    return [handler = std::move(handler)](auto &&...args) {
-        Guarded([&] { handler(std::forward<decltype(args)>(args)...); });
+    return [handler = std::move(handler)](auto &&...args) mutable {
+        auto arguments = std::forward_as_tuple(args...);
+        Guarded([&] { guard_detail::CallWithLeading<sizeof...(args)>(handler, arguments); });
     };
 }
 

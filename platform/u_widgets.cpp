@@ -1,8 +1,10 @@
 #include "platform/u_widgets.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 QString StripAccelerator(const QString &caption)
@@ -123,4 +125,94 @@ void TAdvSmoothProgressBar::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(Qt::black);
     p.drawText(rect(), Qt::AlignCenter, PositionText());
+}
+
+namespace
+{
+// Paints the text of every second row in the grid's alternate font colour.
+class TAlternateRowDelegate : public QStyledItemDelegate
+{
+  public:
+    explicit TAlternateRowDelegate(TJvDBGrid *grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.row() % 2 == 1 && FGrid->AlternateRowFontColor().isValid())
+            option->palette.setColor(QPalette::Text, FGrid->AlternateRowFontColor());
+    }
+
+  private:
+    TJvDBGrid *FGrid;
+};
+} // namespace
+
+TJvDBGrid::TJvDBGrid(QWidget *parent) : QTableView(parent)
+{
+    setAlternatingRowColors(true);
+    setItemDelegate(new TAlternateRowDelegate(this));
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+        emit TitleBtnClick(column, FieldName(column));
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int column) { emit TitleBtnDblClick(column, FieldName(column)); });
+}
+
+QColor TJvDBGrid::AlternateRowColor() const
+{
+    return palette().color(QPalette::AlternateBase);
+}
+
+void TJvDBGrid::SetAlternateRowColors(const QColor &background, const QColor &font)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::AlternateBase, background);
+    setPalette(p);
+    FAlternateRowFontColor = font;
+    viewport()->update();
+}
+
+QString TJvDBGrid::FieldName(int column) const
+{
+    if (!model())
+        return QString();
+    const QVariant field = model()->headerData(column, Qt::Horizontal, FieldNameRole);
+    if (field.isValid() && !field.toString().isEmpty())
+        return field.toString();
+    return model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+TAdvSmoothPanel::TAdvSmoothPanel(const QString &caption, QWidget *parent) : QFrame(parent)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    setFont(f);
+    SetCaption(caption);
+}
+
+void TAdvSmoothPanel::SetCaption(const QString &caption)
+{
+    FCaption = caption;
+    update();
+}
+
+void TAdvSmoothPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(0xDA, 0xEA, 0xFD));
+    g.setColorAt(1, QColor(0x88, 0xAE, 0xE4));
+    p.setBrush(g);
+    p.setPen(QColor(0xC5, 0xD2, 0xDF));
+    p.drawRoundedRect(r, 10, 10);
+    p.setPen(Qt::black);
+    p.drawText(rect().adjusted(8, 4, -8, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FCaption);
 }

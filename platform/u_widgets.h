@@ -1,10 +1,12 @@
 #pragma once
 // Small widgets standing in for the controls the windows are built from. Each one fixes a Qt
 // default that differs from how the program's windows must behave.
+#include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 
 // Caption text with the "&" markers taken out ("&&" stays a literal "&").
@@ -94,4 +96,49 @@ class TAdvSmoothProgressBar : public QWidget
     double FMinimum = 0;
     double FMaximum = 100;
     double FStep = 1;
+};
+
+// Header data role under which a grid model names the field behind a column; a model without it
+// gives the column title instead.
+constexpr int FieldNameRole = Qt::UserRole;
+
+// Data grid with alternate row colours (background and font colour) and column titles that act as
+// buttons: a click reports the column and its field and shows the sort arrow on that column.
+class TJvDBGrid : public QTableView
+{
+    Q_OBJECT
+  public:
+    explicit TJvDBGrid(QWidget *parent = nullptr);
+
+    QColor AlternateRowColor() const;
+    QColor AlternateRowFontColor() const { return FAlternateRowFontColor; }
+    void SetAlternateRowColors(const QColor &background, const QColor &font);
+
+    // The field behind a column.
+    QString FieldName(int column) const;
+
+  signals:
+    void TitleBtnClick(int column, const QString &fieldName);
+    void TitleBtnDblClick(int column, const QString &fieldName);
+
+  private:
+    QColor FAlternateRowFontColor;
+};
+
+// Panel with a caption at its top left, drawn with a gradient and rounded corners. Keeps its own
+// look under every colour scheme.
+class TAdvSmoothPanel : public QFrame
+{
+    Q_OBJECT
+  public:
+    explicit TAdvSmoothPanel(const QString &caption = QString(), QWidget *parent = nullptr);
+
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString &caption);
+
+  protected:
+    void paintEvent(QPaintEvent *e) override;
+
+  private:
+    QString FCaption;
 };

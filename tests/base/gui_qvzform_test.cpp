@@ -9,18 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
-
-// Stands in for the data grid with alternate row colours; recognised by its class name.
-class TJvDBGrid : public QTableView
-{
-    Q_OBJECT
-  public:
-    using QTableView::QTableView;
-};
 
 namespace
 {
@@ -118,8 +109,9 @@ TEST_F(QvzForm, SchemeOfStyle6PaintsTheKindsItKnows)
         EXPECT_EQ(Fg(w), 0x000000u) << w->metaObject()->className();
         EXPECT_EQ(w->font().family(), "Tahoma") << w->metaObject()->className();
     }
-    EXPECT_EQ(f.grid->palette().color(QPalette::AlternateBase).rgb() & 0xFFFFFF, xp);
-    EXPECT_EQ(f.grid->property("AlternateRowFontColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(f.grid->AlternateRowColor().rgb() & 0xFFFFFF, xp);
+    EXPECT_EQ(f.grid->AlternateRowFontColor(), QColor(Qt::black));
+    EXPECT_NE(f.grid->palette().color(QPalette::Base).rgb() & 0xFFFFFF, xp); // its own background stays
     EXPECT_EQ(Bg(f.edit), editBefore);
     EXPECT_EQ(f.memoScheme->palette().color(QPalette::Base).rgb() & 0xFFFFFF, xp);
     EXPECT_EQ(f.memoReadOnlyTag0->palette().color(QPalette::Base).rgb() & 0xFFFFFF, 0xFFFFFFu);
@@ -192,5 +184,3 @@ TEST_F(QvzForm, WindowsMadeBeforeTheStyleModuleAreLinkedWhenItIsCreated)
     EXPECT_EQ(early.AdvFormStyler1->AppStyler(), DataModul_Basis->AdvAppStylerQVZ);
     EXPECT_EQ(Bg(early.panel), 0xBFC2CBu);
 }
-
-#include "gui_qvzform_test.moc"

@@ -2,7 +2,9 @@
 #include "platform/u_widgets.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -79,4 +81,26 @@ TEST(Widgets, EnablingARunningTimerKeepsItsRhythm)
     ASSERT_GE(firstTick, 0);
     EXPECT_LT(firstTick, 450);
     EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(Widgets, GridTitleClickReportsTheFieldBehindTheColumn)
+{
+    QStandardItemModel model(3, 2);
+    model.setHorizontalHeaderLabels({"Name", "Vorname"});
+    model.setHeaderData(1, Qt::Horizontal, "FIRSTNAME", FieldNameRole);
+    TJvDBGrid grid;
+    grid.setModel(&model);
+    grid.resize(400, 200);
+    grid.show();
+    QSignalSpy clicks(&grid, &TJvDBGrid::TitleBtnClick);
+    QHeaderView *header = grid.horizontalHeader();
+    for (int column : {1, 0}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        EXPECT_EQ(header->sortIndicatorSection(), column);
+    }
+    ASSERT_EQ(clicks.count(), 2);
+    EXPECT_EQ(clicks[0][1].toString(), "FIRSTNAME");
+    EXPECT_EQ(clicks[1][1].toString(), "Name"); // a model without field names gives the title
+    EXPECT_TRUE(grid.alternatingRowColors());
 }
