@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev libqt6sql6-odbc
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils firebird3.0-server
-  unixodbc-dev tdsodbc odbcinst
+  unixodbc-dev tdsodbc odbcinst libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 poppler-utils libfreexl-dev
   xvfb xauth xdotool xdg-utils cups-daemon cups-client cups-bsd
