@@ -13,6 +13,8 @@ class TTimer : public QObject
     bool Enabled() const { return FTimer.isActive(); }
     void SetEnabled(bool enabled);
     int Interval() const { return FTimer.interval(); }
+    // Milliseconds to the next tick; -1 while disabled.
+    int RemainingTime() const { return FTimer.remainingTime(); }
     void SetInterval(int msec);
 
     // Free integer for the owner (e.g. a tick counter).

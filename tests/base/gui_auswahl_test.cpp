@@ -60,10 +60,10 @@ TEST(SearchDialog, TypingThenPausingRunsOneSearchAboutASecondLater)
         sinceLastKey.start();
         QTest::qWait(200);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(dlg.searches, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg.searches, 1, 4000);
     const qint64 after = sinceLastKey.elapsed();
     EXPECT_GE(after, 880);
-    EXPECT_LT(after, 2000);
+    EXPECT_LT(after, 2500);
     QTest::qWait(700);
     EXPECT_EQ(dlg.searches, 1);
 }

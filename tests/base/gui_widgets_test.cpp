@@ -1,7 +1,6 @@
 #include "platform/u_timer.h"
 #include "platform/u_widgets.h"
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -66,20 +65,14 @@ TEST(Widgets, ProgressBarKeepsPositionsOutsideItsRange)
 TEST(Widgets, EnablingARunningTimerKeepsItsRhythm)
 {
     TTimer timer(300);
-    QElapsedTimer clock;
-    qint64 firstTick = -1;
-    QObject::connect(&timer, &TTimer::Timer, [&](TTimer *t) {
-        if (firstTick < 0)
-            firstTick = clock.elapsed();
-        t->SetEnabled(false);
-    });
-    clock.start();
+    EXPECT_EQ(timer.RemainingTime(), -1);
     timer.SetEnabled(true);
-    QTest::qWait(200);
-    timer.SetEnabled(true); // QTimer::start would postpone the tick to 500 ms
-    QTest::qWait(400);
-    ASSERT_GE(firstTick, 0);
-    EXPECT_LT(firstTick, 450);
+    QTest::qWait(50);
+    const int before = timer.RemainingTime();
+    ASSERT_LT(before, 300);
+    timer.SetEnabled(true); // QTimer::start would begin the full interval again
+    EXPECT_LE(timer.RemainingTime(), before);
+    timer.SetEnabled(false);
     EXPECT_FALSE(timer.Enabled());
 }
 
