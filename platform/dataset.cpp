@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/exceptions.h"
+#include "platform/u_cp1252.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -220,7 +221,7 @@ QString TField::Text(const QVariant &v) const
     case QMetaType::Double:
         return QString::number(v.toDouble(), 'g', 15);
     case QMetaType::QByteArray:
-        return QString::fromLatin1(v.toByteArray());
+        return FromCp1252(v.toByteArray());
     default:
         return v.toString();
     }
@@ -326,7 +327,7 @@ QVariant TField::Convert(const QVariant &value) const
     }
     case TFieldType::Blob:
         if (isText)
-            return QVariant(text.toLatin1());
+            return QVariant(ToCp1252(text));
         return QVariant(value.toByteArray());
     case TFieldType::Unknown:
         break;
