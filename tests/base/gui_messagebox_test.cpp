@@ -22,20 +22,6 @@ QStringList OwnLines(const TTempProgramFolder &folder)
     texts.removeIf([](const QString &t) { return t.startsWith("Qt: "); });
     return texts;
 }
-// Runs action on the modal window once it is up; closes it should the action leave it open.
-void WhenModal(std::function<void(TQVZFORM *)> action)
-{
-    QTimer::singleShot(0, [action] {
-        auto *w = qobject_cast<TQVZFORM *>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr);
-        action(w);
-        if (w->ModalResult() == mrNone) {
-            ADD_FAILURE() << "dialog still open";
-            w->SetModalResult(99);
-        }
-    });
-}
-
 TAdvSmoothButton *Button(QWidget *w, const char *name)
 {
     return w->findChild<TAdvSmoothButton *>(name);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -33,3 +34,8 @@ class TMessageBoxRecorder
     std::deque<int> FAnswers;
     TMessageBoxResponder FPrevious;
 };
+
+// Drives a real modal window: once a modal window other than the one active now is up (waiting up
+// to 5 s), runs action on it. Call it just before the routine that shows the window modally. An
+// action that leaves the window open is a test failure; the window is then ended with result 99.
+void WhenModal(std::function<void(TQVZFORM *)> action);
