@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
@@ -182,6 +183,17 @@ ISC_DATE EncodeDate(const QDate &d)
 ISC_TIME EncodeTime(const QTime &t)
 {
     return ISC_TIME(qint64(t.msecsSinceStartOfDay()) * 10);
+}
+
+// Text columns: Windows-1252 is Latin-1 but for 0x80..0x9F; the fast Latin-1 path serves the rest.
+QString DecodeText(const char *d, qsizetype len)
+{
+    for (qsizetype i = 0; i < len; ++i) {
+        const uchar b = uchar(d[i]);
+        if (b >= 0x80 && b < 0xA0)
+            return FromCp1252(QByteArray(d, len));
+    }
+    return QString::fromLatin1(d, len);
 }
 
 QString VarName(const XSQLVAR &v)
@@ -437,6 +449,7 @@ class TFbDriver final : public TDbDriver
 
     isc_db_handle FDb = 0;
     std::unique_ptr<TTransaction> FTransaction;
+    std::unordered_map<quint64, QDateTime> FTimestamps; // within one statement
     QString FProtocol;
     QString FName;
 };
@@ -578,6 +591,7 @@ TResultSet TFbDriver::RunIn(TTransaction &tr, const QString &sql, const QVariant
     TStatus st;
     TStatement stmt;
     stage = TTraceCategory::Prepare;
+    FTimestamps.clear(); // the time zone rules may change between statements
     isc_dsql_allocate_statement(st, &FDb, stmt.Handle());
     CheckStatus(st);
     TSqlda out(20);
@@ -815,12 +829,12 @@ QVector<QVariant> TFbDriver::ReadRow(TTransaction &tr, TSqlda &out)
         };
         switch (v.sqltype & ~1) {
         case SQL_TEXT:
-            row.push_back(FromCp1252(QByteArray(d, v.sqllen)));
+            row.push_back(DecodeText(d, v.sqllen));
             break;
         case SQL_VARYING: {
             short len;
             std::memcpy(&len, d, sizeof len);
-            row.push_back(FromCp1252(QByteArray(d + 2, len)));
+            row.push_back(DecodeText(d + 2, len));
             break;
         }
         case SQL_SHORT: {
@@ -869,7 +883,18 @@ QVector<QVariant> TFbDriver::ReadRow(TTransaction &tr, TSqlda &out)
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, d, sizeof ts);
-            row.push_back(QDateTime(DecodeDate(ts.timestamp_date), DecodeTime(ts.timestamp_time)));
+            // Local date-times are costly to make; a register holds few distinct ones (days).
+            const quint64 stamp = (quint64(quint32(ts.timestamp_date)) << 32) | quint32(ts.timestamp_time);
+            auto hit = FTimestamps.find(stamp);
+            if (hit == FTimestamps.end()) {
+                if (FTimestamps.size() > 20000)
+                    FTimestamps.clear();
+                hit = FTimestamps
+                          .emplace(stamp,
+                                   QDateTime(DecodeDate(ts.timestamp_date), DecodeTime(ts.timestamp_time)))
+                          .first;
+            }
+            row.push_back(hit->second);
             break;
         }
         case SQL_BLOB: {
