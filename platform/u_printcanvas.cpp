@@ -72,24 +72,26 @@ void TQtPrintCanvas::SetFont(const TPrintFont &font)
 {
     FFont = font;
     FQFont = ToQFont(font);
+    // Measured at the printer's resolution; kept, since every text drawn needs the ascent.
+    FMetrics = std::make_unique<QFontMetrics>(FQFont, &FPrinter);
     if (Printing())
         FPainter->setFont(FQFont);
 }
 
 int TQtPrintCanvas::TextWidth(const QString &text)
 {
-    return QFontMetrics(FQFont, &FPrinter).horizontalAdvance(text);
+    return FMetrics->horizontalAdvance(text);
 }
 
 int TQtPrintCanvas::TextHeight(const QString &)
 {
-    return QFontMetrics(FQFont, &FPrinter).height();
+    return FMetrics->height();
 }
 
 void TQtPrintCanvas::TextOut(int x, int y, const QString &text)
 {
     QPainter &p = ActivePainter();
-    p.drawText(QPoint(x, y + QFontMetrics(FQFont, &FPrinter).ascent()), text);
+    p.drawText(QPoint(x, y + FMetrics->ascent()), text);
 }
 
 void TQtPrintCanvas::Line(int x1, int y1, int x2, int y2)
@@ -156,7 +158,7 @@ void TQtPrintCanvas::BeginDoc()
     if (!painter->begin(&FPrinter) || FPrinter.printerState() == QPrinter::Error)
         throw EPrintError(QStringLiteral("Der Druck konnte nicht begonnen werden."));
     FPainter = std::move(painter);
-    FPainter->setFont(FQFont);
+    SetFont(FFont);
     FPainter->setPen(QPen(Qt::black, 1));
     FPainter->setBackgroundMode(Qt::TransparentMode);
     FPainter->setBrush(Qt::NoBrush);

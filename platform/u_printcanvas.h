@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -136,6 +137,7 @@ class TQtPrintCanvas : public TPrintCanvas
     std::unique_ptr<QPainter> FPainter;
     TPrintFont FFont;
     QFont FQFont;
+    std::unique_ptr<QFontMetrics> FMetrics;
     int FOriginX = 0;
     int FOriginY = 0;
 };

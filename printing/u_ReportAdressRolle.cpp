@@ -64,7 +64,7 @@ void TReportAdressRolle::Print(TDataSet &query)
     }
 }
 
-void PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle)
+int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle)
 {
     canvas.SetOrientation(TPrinterOrientation::poPortrait);
     TReportAdressRolle report(canvas);
@@ -76,4 +76,5 @@ void PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, con
     WriteLog(report.Title, 1);
     report.Print(query);
     document.Finish();
+    return report.CurrentPage;
 }

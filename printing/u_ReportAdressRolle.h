@@ -23,4 +23,5 @@ class TReportAdressRolle : public TPrinterBasicProtocol
 // The printing of the name register, once the user has chosen the printer: portrait, the printout
 // with its title, the job named by the title before the document begins, the document begun,
 // printed and always ended once it has begun. Every failure goes on to the caller.
-void PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle);
+// Returns the number of pages.
+int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle);

@@ -114,8 +114,8 @@ QString RegisterDate(const QVariant &value)
     return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
-void PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
-                        const QString &notaryTitle, int firstPage)
+int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
+                       const QString &notaryTitle, int firstPage)
 {
     canvas.SetOrientation(TPrinterOrientation::poLandscape);
     TReportUrkundenRolle report(canvas);
@@ -129,4 +129,5 @@ void PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &partici
     WriteLog(jobTitle, 1);
     report.Print(deeds, participants);
     document.Finish();
+    return report.CurrentPage;
 }

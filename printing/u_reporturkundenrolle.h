@@ -31,5 +31,6 @@ QString RegisterDate(const QVariant &value);
 // the printout with its title, the job named "Ab Seite: <first page><title>" before the document
 // begins, the document begun, printed and always ended once it has begun. Every failure (the
 // printer's included) goes on to the caller; a document that cannot begin closes no deed.
-void PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
-                        const QString &notaryTitle, int firstPage);
+// Returns the number of pages laid out.
+int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
+                       const QString &notaryTitle, int firstPage);
