@@ -2,9 +2,11 @@
 #include "platform/fb_driver.h"
 #include "support/db_fixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 using ::testing::HasSubstr;
 
@@ -325,6 +327,33 @@ TEST_F(FbDriver, SecondProcessOnTheSameFileIsRefused)
     EXPECT_THAT(out.toStdString(), HasSubstr("lock")) << out.toStdString();
     // Our own connection goes on unharmed.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 1);
+}
+
+// The embedded engine must not need the server's lock folder, which only its own account may write.
+// Run as root, this runs a database test of this program again as the unprivileged "nobody"; run as
+// a normal user, every test here already shows it.
+TEST(FbEmbedded, WorksForANormalUser)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "running as a normal user already";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv not installed";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("FIREBIRD_LOCK"));
+    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(setpriv,
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups"), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+             QStringLiteral("--gtest_filter=FbDriver.ExplicitTransactionsCommitOrRollBackTogether")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAll());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_THAT(out.toStdString(), HasSubstr("[  PASSED  ] 1 test"));
 }
 
 } // namespace
