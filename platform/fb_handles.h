@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of the Firebird client library shared by the driver's files.
+// What the driver's files share of the Firebird client library.
 #include "platform/db_connection.h"
 
 #include <ibase.h>
