@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <ibase.h>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -87,6 +88,11 @@ void BM_DriverFetchDeedsOfYear(benchmark::State &state)
         benchmark::DoNotOptimize(r);
     }
     state.counters["rows"] = double(rows);
+    // Heap held by the fetched rows of the year, outside the timing.
+    const size_t before = mallinfo2().uordblks;
+    TResultSet held =
+        db.Execute(kDeedsOfYear, {QDateTime(kYearStart, QTime(0, 0)), QDateTime(kYearEnd, QTime(0, 0))});
+    state.counters["heap_MB"] = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_DriverFetchDeedsOfYear)->Unit(benchmark::kMillisecond);
 
