@@ -1,6 +1,7 @@
 #pragma once
 // Reading back printed PDF files with poppler-utils (pdfinfo, pdftotext).
 #include <QString>
+#include <vector>
 
 struct TPdfInfo {
     bool Ok = false; // pdfinfo could read the file
@@ -18,3 +19,12 @@ QString PdfText(const QString &file, bool layout = true, int first = 0, int last
 
 // The fonts the file uses, as pdffonts lists them.
 QString PdfFonts(const QString &file);
+
+// The words of the file with their top-left corner in points from the page's top-left corner.
+struct TPdfWord {
+    QString Text;
+    double X = 0;
+    double Y = 0;
+    int Page = 0; // from 1
+};
+std::vector<TPdfWord> PdfWords(const QString &file);
