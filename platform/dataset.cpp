@@ -1037,6 +1037,9 @@ void TDataSet::BeginInsertAppend(bool append)
         BeforeInsert(*this);
     CheckBrowseMode();
     LoadTableInfo();
+    // A detail row without its master's key would belong to nothing.
+    if (HasMasterLink() && IsNullValue(MasterValue()))
+        Fail(QStringLiteral("Kein Hauptdatensatz vorhanden: %1 kann keine Zeile anlegen.").arg(objectName()));
 
     TRow row(FColumns.size());
     for (int i = 0; i < FColumns.size(); ++i) {

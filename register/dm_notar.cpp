@@ -52,11 +52,10 @@ TDataModul_Notar::TDataModul_Notar(QObject *parent, bool connect) : QObject(pare
 TDataModul_Notar::~TDataModul_Notar()
 {
     // No state-change event runs while the module is destroyed.
-    for (TDataSource *s : findChildren<TDataSource *>())
-        s->OnStateChange = nullptr;
     JvDataSourceUrkunde.OnStateChange = nullptr;
     DataSourcePerson.OnStateChange = nullptr;
     ZConnectionFirebird.Disconnect();
+    ZConnectionFirebird.RemoveTraceListener(FTraceListener);
     if (DataModul_Notar == this)
         DataModul_Notar = nullptr;
 }
@@ -73,7 +72,7 @@ void TDataModul_Notar::SetupComponents()
                                       QStringLiteral("AutoEncodeStrings=ON"),
                                       QStringLiteral("codepage=NONE")};
     ZConnectionFirebird.LoginPrompt = false;
-    ZConnectionFirebird.AddTraceListener([this](const TTraceEvent &e) {
+    FTraceListener = ZConnectionFirebird.AddTraceListener([this](const TTraceEvent &e) {
         ZSQLMonitorTrace(e);
         FTraceEvents.push_back(e);
         while (FTraceEvents.size() > size_t(TraceKeep))

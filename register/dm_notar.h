@@ -124,6 +124,7 @@ class TDataModul_Notar : public QObject
     void ClearConnection();
     void PostPendingEdits();
     std::deque<TTraceEvent> FTraceEvents;
+    int FTraceListener = 0;
 };
 
 // The single instance, created by the main window; null before.

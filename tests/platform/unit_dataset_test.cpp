@@ -405,6 +405,13 @@ TEST_F(DataSetTest, DetailFollowsMasterAndTakesLinkOnAppend)
     EXPECT_EQ(parts.State(), TDataSetState::Browse);
     EXPECT_EQ(Db.Table("URKUNDEBETEIDIGTE").Rows[3][3].toString(), "Paul Weber,Bonn");
 
+    // No master row, no detail row.
+    Db.Table("URKUNDE").Rows.clear();
+    Deeds.Refresh();
+    EXPECT_EQ(parts.RecordCount(), 0);
+    EXPECT_THROW(parts.Append(), EDatabaseError);
+    EXPECT_EQ(parts.State(), TDataSetState::Browse);
+
     Deeds.Close();
     EXPECT_EQ(parts.RecordCount(), 0);
 }
