@@ -4,9 +4,8 @@
 #include "base/u_logfile.h"
 #include "platform/exceptions.h"
 #include "platform/fb_driver.h"
+#include "platform/odbc_driver.h"
 #include "register/u_VelloranConfig.h"
-
-#include <QRegularExpression>
 
 TDataModul_Notar *DataModul_Notar = nullptr;
 IDeedControls *DeedControlsWindow = nullptr;
@@ -22,15 +21,6 @@ void SetPersonControlsReadOnly(bool readOnly)
 {
     if (PersonControlsWindow)
         PersonControlsWindow->SetPersonControlsReadOnly(readOnly);
-}
-
-QString MaskPasswords(const QString &text)
-{
-    static const QRegularExpression password(QStringLiteral("\\b(password|pwd)(\\s*=\\s*)[^;]*"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString masked = text;
-    masked.replace(password, QStringLiteral("\\1\\2***"));
-    return masked;
 }
 
 namespace
@@ -63,6 +53,7 @@ TDataModul_Notar::~TDataModul_Notar()
 void TDataModul_Notar::SetupComponents()
 {
     RegisterFirebirdDriver();
+    RegisterOdbcDriver();
     ZConnectionFirebird.Protocol = QString::fromLatin1(FirebirdProtocol);
     ZConnectionFirebird.HostName = QStringLiteral("LOCALHOST");
     ZConnectionFirebird.Port = 0;
@@ -378,11 +369,11 @@ void TDataModul_Notar::DataSourcePersonStateChange(TDataSource &source)
 void TDataModul_Notar::ZSQLMonitorTrace(const TTraceEvent &event)
 {
     if (LogLevel >= 60)
-        WriteLog(MaskPasswords(event.Text()), 60);
+        WriteLog(MaskConnectionPasswords(event.Text()), 60);
 }
 
 void TDataModul_Notar::ZSQLMonitorLogTrace(const TTraceEvent &event)
 {
     if (LogLevel >= 60)
-        WriteLog(MaskPasswords(event.Text()), 60);
+        WriteLog(MaskConnectionPasswords(event.Text()), 60);
 }

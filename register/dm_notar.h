@@ -129,7 +129,3 @@ class TDataModul_Notar : public QObject
 
 // The single instance, created by the main window; null before.
 extern TDataModul_Notar *DataModul_Notar;
-
-// A connection text for the log: the values of password settings ("Password=", "PWD=") replaced by
-// "***".
-QString MaskPasswords(const QString &text);

@@ -1,8 +1,9 @@
 // The data module's connection to the database of the configured kind.
 #include "base/F_Messagesbox.h"
 #include "base/u_logfile.h"
-#include "platform/u_logindialog.h"
 #include "platform/fb_driver.h"
+#include "platform/odbc_driver.h"
+#include "platform/u_logindialog.h"
 #include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
@@ -57,7 +58,8 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             host = QStringLiteral("LOCALHOST");
             path = s;
         }
-        WriteLog(MaskPasswords(QStringLiteral("Verbinde zur SQL:") + host + QStringLiteral(" Pfad:") + path),
+        WriteLog(MaskConnectionPasswords(QStringLiteral("Verbinde zur SQL:") + host +
+                                         QStringLiteral(" Pfad:") + path),
                  1);
         ZConnectionFirebird.Database = path;
         ZConnectionFirebird.HostName = host;
@@ -81,8 +83,9 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
                 ZConnectionFirebird.HostName = QStringLiteral("localhost\\SQLEXPRESS");
             if (ZConnectionFirebird.Database.isEmpty())
                 ZConnectionFirebird.Database = QStringLiteral("Notar");
-            WriteLog(MaskPasswords(QStringLiteral("Verbinde zur MS-SQL:") + ZConnectionFirebird.HostName +
-                                   QStringLiteral(" DATABASE:") + ZConnectionFirebird.Database),
+            WriteLog(MaskConnectionPasswords(QStringLiteral("Verbinde zur MS-SQL:") +
+                                             ZConnectionFirebird.HostName + QStringLiteral(" DATABASE:") +
+                                             ZConnectionFirebird.Database),
                      1);
             if (!ProgramConfig.ConnectionParameters.isEmpty())
                 ZConnectionFirebird.Properties << ProgramConfig.ConnectionParameters;
@@ -94,9 +97,10 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             ZConnectionFirebird.HostName.clear();
             ZConnectionFirebird.Protocol = QStringLiteral("ado");
             ZConnectionFirebird.Database = s.isEmpty() ? QStringLiteral("Data Source=Notar") : s;
-            WriteLog(MaskPasswords(QStringLiteral("Verbinde zur ADO:") + ZConnectionFirebird.HostName +
-                                   QStringLiteral(" Connectionstring:") + ZConnectionFirebird.Database),
-                     1);
+            WriteLog(
+                MaskConnectionPasswords(QStringLiteral("Verbinde zur ADO:") + ZConnectionFirebird.HostName +
+                                        QStringLiteral(" Connectionstring:") + ZConnectionFirebird.Database),
+                1);
         }
 
         if (ProgramConfig.Autologon) {
@@ -121,7 +125,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         }
 
         for (const QString &line : ZConnectionFirebird.Properties)
-            WriteLog(MaskPasswords(line), 1);
+            WriteLog(MaskConnectionPasswords(line), 1);
 
         ZConnectionFirebird.Connect();
         WriteLog(QStringLiteral("open ZConnectionFirebird.Connect"), 1);
@@ -135,9 +139,9 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         WriteLog(QStringLiteral("open Bezeichnung"), 1);
     } catch (const std::exception &e) {
         // The message goes into the log with the message box's own line: no password in it.
-        const int answer = ShowMessageBox(QStringLiteral("Fehler"),
-                                          QString::fromUtf8(ConnectFailure) + MaskPasswords(s) +
-                                              QStringLiteral("\r\r") + MaskPasswords(ErrorMessage(e)));
+        const int answer = ShowMessageBox(
+            QStringLiteral("Fehler"), QString::fromUtf8(ConnectFailure) + MaskConnectionPasswords(s) +
+                                          QStringLiteral("\r\r") + MaskConnectionPasswords(ErrorMessage(e)));
         if (answer == 1 && OnOpenConfiguration)
             OnOpenConfiguration();
     }
