@@ -34,6 +34,7 @@ bool Editing(TDataSetState s)
 TDataModul_Notar::TDataModul_Notar(QObject *parent, bool connect) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModul_Notar"));
+    DataModul_Notar = this;
     SetupComponents();
     if (connect)
         DataModuleCreate();
@@ -321,7 +322,6 @@ void TDataModul_Notar::InsertAndCopy(TDataSet &table, const QString &keyField)
 
 void TDataModul_Notar::DataModuleCreate()
 {
-    DataModul_Notar = this;
     ConnectDatabase(ProgramConfig.ConnectionString);
 }
 

@@ -41,7 +41,8 @@ class TDataModul_Notar : public QObject
 {
     Q_OBJECT
   public:
-    // Builds the components; connect: run DataModuleCreate (connects with ProgramConfig).
+    // Builds the components and becomes DataModul_Notar; connect: run DataModuleCreate (connects
+    // with ProgramConfig).
     explicit TDataModul_Notar(QObject *parent = nullptr, bool connect = true);
     ~TDataModul_Notar() override;
 
