@@ -1,0 +1,132 @@
+#include "platform/u_xlswriter.h"
+#include "support/xls_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+class XlsWriterTest : public ::testing::Test
+{
+  protected:
+    QTemporaryDir Dir;
+    QString Path(const QString &name) const { return Dir.filePath(name); }
+};
+
+TEST_F(XlsWriterTest, TextsAndNumbersReadBackAsWritten)
+{
+    TXlsWorkbook book(QStringLiteral("Statistik"));
+    book.SetText(0, 0, QStringLiteral("GEGENSTAND"), true);
+    book.SetText(0, 1, QStringLiteral("ANZAHL"), true);
+    book.SetText(1, 0, QStringLiteral("Grundstückskaufvertrag über 5.000 €, Müßig"));
+    book.SetNumber(1, 1, 17);
+    book.SetText(2, 0, QString());
+    book.SetNumber(2, 1, 0);
+    book.SetText(3, 0, QStringLiteral("Vertreterwechsel"));
+    book.SetNumber(3, 1, -3);
+    book.SetNumber(4, 1, 2.5);
+    book.SetNumber(5, 1, 3000000000.0); // beyond what an RK cell holds
+    book.SetText(6, 3, QStringLiteral("Grundstückskaufvertrag über 5.000 €, Müßig")); // shared string again
+    book.FitColumns();
+    book.SaveToFile(Path(QStringLiteral("a.xls")));
+
+    const TXlsContent x = ReadXls(Path(QStringLiteral("a.xls")));
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.BiffVersion, 8);
+    EXPECT_EQ(x.SheetNames, QStringList{QStringLiteral("Statistik")});
+    EXPECT_EQ(x.Rows, 7u);
+    EXPECT_EQ(x.Columns, 4u);
+    EXPECT_EQ(x.Cell(0, 0).toString(), QStringLiteral("GEGENSTAND"));
+    EXPECT_EQ(x.Cell(0, 1).toString(), QStringLiteral("ANZAHL"));
+    EXPECT_EQ(x.Cell(1, 0).toString(), QStringLiteral("Grundstückskaufvertrag über 5.000 €, Müßig"));
+    EXPECT_EQ(x.Cell(1, 1), QVariant(qint64(17)));
+    EXPECT_EQ(x.Cell(2, 1), QVariant(qint64(0)));
+    EXPECT_EQ(x.Cell(3, 0).toString(), QStringLiteral("Vertreterwechsel"));
+    EXPECT_EQ(x.Cell(3, 1), QVariant(qint64(-3)));
+    EXPECT_EQ(x.Cell(4, 1), QVariant(2.5));
+    EXPECT_EQ(x.Cell(5, 1).toDouble(), 3000000000.0);
+    EXPECT_EQ(x.Cell(6, 3).toString(), x.Cell(1, 0).toString());
+    EXPECT_FALSE(x.Cells.contains({4, 0}));
+}
+
+TEST_F(XlsWriterTest, EmptyWorkbookIsStillAValidFile)
+{
+    TXlsWorkbook().SaveToFile(Path(QStringLiteral("empty.xls")));
+    const TXlsContent x = ReadXls(Path(QStringLiteral("empty.xls")));
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.SheetNames.size(), 1);
+    EXPECT_TRUE(x.Cells.isEmpty());
+}
+
+// Strings longer than one record, many shared strings and a stream too big for the FAT sector list
+// in the file header: the record continuations and the extra FAT index sectors.
+TEST_F(XlsWriterTest, LargeWorkbookSpansContinuationsAndExtraFatIndexSectors)
+{
+    TXlsWorkbook book;
+    const QString longText = QString(6000, QChar(0x00E4)) + QStringLiteral("Ende");
+    book.SetText(0, 0, longText);
+    const int rows = 36000;
+    for (int r = 1; r < rows; ++r) {
+        book.SetText(r, 0, QStringLiteral("Zeile %1 ").arg(r) + QString(120, QChar(u'ö')));
+        book.SetNumber(r, 1, r);
+    }
+    const QByteArray data = book.Build();
+    ASSERT_GT(data.size(), 109 * 128 * 512); // more FAT sectors than the header can list
+    QFile f(Path(QStringLiteral("big.xls")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+
+    const TXlsContent x = ReadXls(Path(QStringLiteral("big.xls")));
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.Rows, unsigned(rows));
+    EXPECT_EQ(x.Cell(0, 0).toString(), longText);
+    for (int r : {1, 4097, 20000, rows - 1}) {
+        EXPECT_EQ(x.Cell(r, 0).toString(), QStringLiteral("Zeile %1 ").arg(r) + QString(120, QChar(u'ö')));
+        EXPECT_EQ(x.Cell(r, 1), QVariant(qint64(r)));
+    }
+}
+
+TEST_F(XlsWriterTest, SavingReplacesAnExistingFile)
+{
+    const QString path = Path(QStringLiteral("old.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100000, 'x'));
+    f.close();
+    TXlsWorkbook book;
+    book.SetText(0, 0, QStringLiteral("neu"));
+    book.SaveToFile(path);
+    const TXlsContent x = ReadXls(path);
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.Cell(0, 0).toString(), QStringLiteral("neu"));
+    EXPECT_LT(QFileInfo(path).size(), 100000);
+}
+
+TEST_F(XlsWriterTest, FailuresAreErrors)
+{
+    TXlsWorkbook book;
+    EXPECT_THROW(book.SetText(TXlsWorkbook::MaxRows, 0, QStringLiteral("x")), EXlsError);
+    EXPECT_THROW(book.SetNumber(0, TXlsWorkbook::MaxColumns, 1), EXlsError);
+    EXPECT_THROW(book.SetNumber(0, 0, std::nan("")), EXlsError);
+    EXPECT_THROW(book.SaveToFile(Path(QStringLiteral("missing/dir/a.xls"))), EXlsError);
+    EXPECT_THROW(book.SaveToFile(QString()), EXlsError);
+}
+
+TEST(XlsFileNameTest, ExtensionAppendedOnlyWhenMissing)
+{
+    const struct {
+        const char *given, *saved;
+    } cases[] = {{"stat", "stat.xls"},
+                 {"  /tmp/stat  ", "/tmp/stat.xls"},
+                 {"/tmp/a.b/stat", "/tmp/a.b/stat.xls"},
+                 {"stat.xls", "stat.xls"},
+                 {"stat.XLS", "stat.XLS"},
+                 {"stat.txt", "stat.txt"},
+                 {"", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(XlsFileName(QString::fromUtf8(c.given)), QString::fromUtf8(c.saved)) << c.given;
+}
+} // namespace
