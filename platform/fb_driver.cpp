@@ -273,6 +273,23 @@ QString ParamsText(const QVariantList &params)
     return parts.join(QStringLiteral(", "));
 }
 
+// SQL NULL: no value, or a date or time that is not one (an empty date edit gives such).
+bool IsNullValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
 bool IsIntegerValue(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -698,7 +715,7 @@ void TFbDriver::Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, T
         const QVariant &value = params[i];
         const short target = short(v.sqltype & ~1);
         v.sqlind = buffers.Indicator();
-        if (!value.isValid() || value.isNull()) {
+        if (IsNullValue(value)) {
             *v.sqlind = -1;
             v.sqltype = short(target | 1);
             v.sqldata = buffers.New(size_t(v.sqllen) + 2);

@@ -211,6 +211,15 @@ TEST_F(FbDriver, ValuesOfEveryKindRoundTrip)
     EXPECT_EQ(r.Rows[0][4].toDate(), QDate(2024, 2, 29));
     EXPECT_DOUBLE_EQ(r.Rows[0][5].toDouble(), 1.25);
 
+    // A date that is none is stored as NULL, never as some far-off day.
+    Db.Execute(QStringLiteral("INSERT INTO URKUNDE (IDM_URKUNDE, AUSSTELLUNGSTAG) VALUES (8, ?)"),
+               {QDateTime()});
+    Db.Execute(QStringLiteral("UPDATE PERSON SET BIRTH = ? WHERE 1 = 0"), {QDate()});
+    EXPECT_TRUE(Db.Execute(QStringLiteral("SELECT AUSSTELLUNGSTAG FROM URKUNDE WHERE IDM_URKUNDE = 8"))
+                    .Rows[0][0]
+                    .isNull());
+    Db.Execute(QStringLiteral("DELETE FROM URKUNDE WHERE IDM_URKUNDE = 8"));
+
     r = Db.Execute(QStringLiteral("UPDATE URKUNDE SET GEGENSTAND = ? WHERE IDM_URKUNDE > ?"),
                    {QStringLiteral("Kauf"), 0});
     EXPECT_EQ(r.RowsAffected, 1);
