@@ -76,6 +76,24 @@ bool SameValue(const QVariant &a, const QVariant &b)
         return IsNullValue(a) && IsNullValue(b);
     return CompareValues(a, b) == 0;
 }
+// One condition that finds a row by a column's old value. The database keeps times finer than
+// the millisecond we read back, so a time is found within a millisecond on either side.
+void AddRowCondition(QStringList &where, QVariantList &params, const TColumnInfo &column,
+                     const QVariant &value)
+{
+    if (IsNullValue(value)) {
+        where << column.Name + QStringLiteral(" IS NULL");
+    } else if (value.typeId() == QMetaType::QDateTime) {
+        where << column.Name + QStringLiteral(" > ?") << column.Name + QStringLiteral(" < ?");
+        params << value.toDateTime().addMSecs(-1) << value.toDateTime().addMSecs(1);
+    } else if (value.typeId() == QMetaType::QTime) {
+        where << column.Name + QStringLiteral(" > ?") << column.Name + QStringLiteral(" < ?");
+        params << value.toTime().addMSecs(-1) << value.toTime().addMSecs(1);
+    } else {
+        where << column.Name + QStringLiteral(" = ?");
+        params << value;
+    }
+}
 } // namespace
 
 QDateTime ZeroDateTime()
@@ -1185,14 +1203,7 @@ void TDataSet::WriteRow()
     if (sets.isEmpty())
         return;
     QStringList where;
-    auto addCondition = [&](int i) {
-        if (IsNullValue(FOldValues[i])) {
-            where << FColumns[i].Name + QStringLiteral(" IS NULL");
-        } else {
-            where << FColumns[i].Name + QStringLiteral(" = ?");
-            params << FOldValues[i];
-        }
-    };
+    auto addCondition = [&](int i) { AddRowCondition(where, params, FColumns[i], FOldValues[i]); };
     bool byKey = UpdateMode == TUpdateMode::WhereKeyOnly && !FKeyColumns.isEmpty();
     for (const QString &k : FKeyColumns)
         if (ColumnIndex(k) < 0 || IsNullValue(FOldValues[ColumnIndex(k)]))
@@ -1254,14 +1265,7 @@ void TDataSet::Delete()
         const TRow &row = FFetched[FView[FCur]];
         QStringList where;
         QVariantList params;
-        auto addCondition = [&](int i) {
-            if (IsNullValue(row[i])) {
-                where << FColumns[i].Name + QStringLiteral(" IS NULL");
-            } else {
-                where << FColumns[i].Name + QStringLiteral(" = ?");
-                params << row[i];
-            }
-        };
+        auto addCondition = [&](int i) { AddRowCondition(where, params, FColumns[i], row[i]); };
         bool byKey = !FKeyColumns.isEmpty();
         for (const QString &k : FKeyColumns)
             if (ColumnIndex(k) < 0 || IsNullValue(row[ColumnIndex(k)]))

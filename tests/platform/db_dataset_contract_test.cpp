@@ -74,6 +74,13 @@ TEST_F(DataSetContractTest, AppendTakesGeneratorKeyAndColumnDefaults)
     EXPECT_EQ(check.FieldByName("AUSSTELLUNGSTAG")->AsDateTime(), Day(2024, 3, 2));
     EXPECT_EQ(check.FieldByName("READONLY")->Value().toInt(), 0);
     EXPECT_TRUE(check.FieldByName("BEMERKUNG")->IsNull());
+
+    // Finding the row again by all its old values works with such texts too.
+    Deeds.UpdateMode = TUpdateMode::WhereAll;
+    Deeds.Edit();
+    Deeds.FieldByName("BEMERKUNG")->SetAsString("geändert");
+    EXPECT_NO_THROW(Deeds.Post());
+    EXPECT_EQ(Count("select count(*) from URKUNDE where BEMERKUNG is not null"), 1);
 }
 
 TEST_F(DataSetContractTest, BothUpdateModesWriteAndRefreshSeesOtherConnections)
@@ -150,6 +157,17 @@ TEST_F(DataSetContractTest, DetailFollowsMasterAndDeleteErrorKeepsRow)
     persons.FieldByName("EMAIL")->SetAsString("anna@muster.de");
     persons.Post();
     EXPECT_EQ(Count("select count(*) from PERSON where EMAIL = 'anna@muster.de'"), 1);
+}
+
+TEST_F(DataSetContractTest, RowWrittenElsewhereWithFinerTimeIsFoundAgain)
+{
+    Db.Execute("insert into URKUNDE (IDM_URKUNDE, AUSSTELLUNGSTAG) values (1, '2024-03-01 10:00:00.1234')");
+    Deeds.UpdateMode = TUpdateMode::WhereAll;
+    Deeds.Open();
+    Deeds.Edit();
+    Deeds.FieldByName("GEGENSTAND")->SetAsString("Kauf");
+    EXPECT_NO_THROW(Deeds.Post());
+    EXPECT_EQ(Count("select count(*) from URKUNDE where GEGENSTAND = 'Kauf'"), 1);
 }
 
 TEST_F(DataSetContractTest, KeysBeyondTheColumnAreRefusedAndNothingIsStored)

@@ -43,6 +43,15 @@ bool Equal(const QVariant &a, const QVariant &b)
     return a.toDouble() == b.toDouble();
 }
 
+int Order(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return QString::compare(a.toString(), b.toString());
+    if (a.typeId() == QMetaType::QDateTime || b.typeId() == QMetaType::QDateTime)
+        return a.toDateTime() < b.toDateTime() ? -1 : (b.toDateTime() < a.toDateTime() ? 1 : 0);
+    return a.toDouble() < b.toDouble() ? -1 : (b.toDouble() < a.toDouble() ? 1 : 0);
+}
+
 QVariant Typed(const TColumnInfo &c, const QVariant &v)
 {
     if (IsNull(v))
@@ -234,17 +243,34 @@ TResultSet TFakeDriver::Run(const QString &sql, const QVariantList &params)
 
     // Conditions "C = ?" / "C IS NULL" joined by AND, consuming parameters from p.
     auto matcher = [&](TFakeTable &t, const QString &where) {
-        QVector<QPair<int, QVariant>> conds;
+        struct TCond {
+            int Column;
+            QChar Op;
+            QVariant Value;
+        };
+        QVector<TCond> conds;
         for (const QString &c : where.split(QStringLiteral(" AND "))) {
-            if (c.endsWith(QLatin1String(" IS NULL")))
-                conds << qMakePair(ColumnOf(t, c.chopped(8)), QVariant());
-            else
-                conds << qMakePair(ColumnOf(t, c.section(QLatin1Char('='), 0, 0)), params.value(p++));
+            if (c.endsWith(QLatin1String(" IS NULL"))) {
+                conds << TCond{ColumnOf(t, c.chopped(8)), QLatin1Char('='), QVariant()};
+                continue;
+            }
+            const QStringList parts = c.split(QLatin1Char(' '));
+            conds << TCond{ColumnOf(t, parts.value(0)), parts.value(1).at(0), params.value(p++)};
         }
         return [conds](const QVector<QVariant> &row) {
-            for (const auto &[c, v] : conds)
-                if (IsNull(v) ? !IsNull(row[c]) : !Equal(row[c], v))
+            for (const TCond &c : conds) {
+                const QVariant &have = row[c.Column];
+                if (IsNull(c.Value)) {
+                    if (!IsNull(have))
+                        return false;
+                } else if (c.Op == QLatin1Char('=')) {
+                    if (!Equal(have, c.Value))
+                        return false;
+                } else if (IsNull(have) || (c.Op == QLatin1Char('<') ? !(Order(have, c.Value) < 0)
+                                                                     : !(Order(have, c.Value) > 0))) {
                     return false;
+                }
+            }
             return true;
         };
     };
