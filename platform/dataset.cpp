@@ -708,14 +708,17 @@ void TDataSet::ApplyView()
             if (c >= 0)
                 keys.push_back({c, words.size() > 1});
         }
-        std::stable_sort(FView.begin(), FView.end(), [&](int a, int b) {
+        auto less = [&](int a, int b) {
             for (const auto &[c, desc] : keys) {
                 const int r = CompareValues(FFetched[a][c], FFetched[b][c]);
                 if (r != 0)
                     return desc ? r > 0 : r < 0;
             }
             return false;
-        });
+        };
+        // The SQL text mostly orders the rows already.
+        if (!std::is_sorted(FView.begin(), FView.end(), less))
+            std::stable_sort(FView.begin(), FView.end(), less);
     }
 }
 
@@ -858,13 +861,22 @@ TDataSet::TRow TDataSet::KeyOf(const TRow &row) const
 
 int TDataSet::FindRow(const TRow &key) const
 {
+    const_cast<TDataSet *>(this)->LoadTableInfo();
+    QVector<int> columns;
+    for (const QString &k : FKeyColumns)
+        columns.push_back(ColumnIndex(k));
+    if (columns.isEmpty() || columns.contains(-1)) {
+        columns.clear();
+        for (int c = 0; c < FColumns.size(); ++c)
+            columns.push_back(c);
+    }
+    if (columns.size() != key.size())
+        return -1;
     for (int i = 0; i < FView.size(); ++i) {
-        const TRow k = KeyOf(FFetched[FView[i]]);
-        if (k.size() != key.size())
-            continue;
+        const TRow &row = FFetched[FView[i]];
         bool same = true;
-        for (int j = 0; j < k.size() && same; ++j)
-            same = SameValue(k[j], key[j]);
+        for (int j = 0; j < columns.size() && same; ++j)
+            same = SameValue(row[columns[j]], key[j]);
         if (same)
             return i;
     }
