@@ -356,6 +356,18 @@ TEST_F(DataModuleTest, WindowsControlsAreWritableOnlyWhileEditing)
     PersonControlsWindow = nullptr;
     dm.ZTablePerson.Close(); // no window: nothing happens
     EXPECT_EQ(window.Person.size(), 3u);
+
+    // Destroying the module closes everything without a word to the windows.
+    PersonControlsWindow = &window;
+    dm.ZTablePerson.Open();
+    {
+        TDataModul_Notar doomed;
+        doomed.ZTablePerson.Open();
+        window.Deed.clear();
+        window.Person.clear();
+    }
+    EXPECT_TRUE(window.Deed.empty());
+    EXPECT_TRUE(window.Person.empty());
 }
 
 TEST_F(DataModuleTest, EveryDatabaseEventIsTracedTwiceAtLevelSixty)
