@@ -1,6 +1,20 @@
 #include "register/F_RolleMain.h"
 
+#include "base/F_Messagesbox.h"
+#include "base/u_errors.h"
+#include "base/u_logfile.h"
+#include "platform/clock.h"
+#include "platform/db_binder.h"
+#include "platform/db_gridmodel.h"
+#include "platform/db_navigator.h"
+#include "platform/u_widgets.h"
+#include "register/F_VertreterAuswahl.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QUrl>
 
@@ -45,14 +60,30 @@ QLabel *NamedLabel(QWidget *parent, const char *name, const QString &caption)
     return l;
 }
 
-// Buttons of this window are worked with the mouse: Tab passes them by, Enter never clicks them.
-QPushButton *MouseButton(QWidget *parent, const char *name, const QString &caption)
+// The participants grid shows one column, the register text, under its own title.
+class TParticipantColumn : public QSortFilterProxyModel
 {
-    auto *b = new QPushButton(caption, parent);
+  public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == 0)
+            return QStringLiteral("Namen, Anschrift");
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+
+  protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override
+    {
+        auto *grid = static_cast<TDBGridModel *>(sourceModel());
+        return column == grid->ColumnOf(QStringLiteral("PERSONTEXT"));
+    }
+};
+
+TAdvSmoothButton *MouseButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new TAdvSmoothButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    b->setFocusPolicy(Qt::ClickFocus);
     return b;
 }
 } // namespace
@@ -70,26 +101,14 @@ void ShellOpen(const QString &path)
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-QString DefaultSubjectList()
-{
-    return QStringList{QStringLiteral("Grundstückskaufvertrag"),
-                       QStringLiteral("Erbauseinandersetzungsvertrag"),
-                       QStringLiteral("Hauptversammlung"),
-                       QStringLiteral("Anmeldung zum Handelsregister und Unterschr.-Begl. mit Entwurf"),
-                       QStringLiteral("Grundschuldbestellung"),
-                       QStringLiteral("Grundschuldbestellung und Unterschriftsbeglaubigung ohne Entwurf")}
-        .join(QChar('\r'));
-}
-
-TForm_RolleMain::TForm_RolleMain(QWidget *parent) : QWidget(parent)
+TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 540), QSize(520, 500))
 {
     // The data module switches the deed controls through this global from the very start of the
     // window's creation on.
     Form_RolleMain = this;
+    DeedControlsWindow = this;
     setObjectName(QStringLiteral("Form_RolleMain"));
     setWindowTitle(QStringLiteral("Urkundenrolle"));
-    resize(521, 540);
-    setMinimumSize(520, 500);
     CreateControls();
     CreateMenus();
     SetDeedControlsReadOnly(true);
@@ -99,6 +118,8 @@ TForm_RolleMain::~TForm_RolleMain()
 {
     if (Form_RolleMain == this)
         Form_RolleMain = nullptr;
+    if (DeedControlsWindow == this)
+        DeedControlsWindow = nullptr;
 }
 
 QAction *TForm_RolleMain::MenuItem(QMenu *menu, const char *name, const QString &caption,
@@ -111,7 +132,7 @@ QAction *TForm_RolleMain::MenuItem(QMenu *menu, const char *name, const QString 
         a->setShortcutContext(Qt::WindowShortcut);
     }
     if (handler)
-        connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, [this, handler] { Run(handler); });
     menu->addAction(a);
     // The window's own list of actions makes the shortcuts work while the menu is closed.
     addAction(a);
@@ -131,12 +152,13 @@ void TForm_RolleMain::CreateMenus()
 
     ActionPersonentfernen = new QAction(QStringLiteral("Person entfernen"), this);
     ActionPersonentfernen->setObjectName(QStringLiteral("ActionPersonentfernen"));
-    connect(ActionPersonentfernen, &QAction::triggered, this, &TForm_RolleMain::ActionPersonentfernenExecute);
+    connect(ActionPersonentfernen, &QAction::triggered, this,
+            [this] { Run(&TForm_RolleMain::ActionPersonentfernenExecute); });
 
     ActionUrkundealsVorlageuebernehmen = new QAction(QStringLiteral("Urkunde als Vorlage übernehmen"), this);
     ActionUrkundealsVorlageuebernehmen->setObjectName(QStringLiteral("ActionUrkundealsVorlageuebernehmen"));
     connect(ActionUrkundealsVorlageuebernehmen, &QAction::triggered, this,
-            &TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute);
+            [this] { Run(&TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute); });
 
     // A menu item linked to an action: its own name, the action's caption and state; its key is
     // only shown, the action's shortcut runs the action once.
@@ -244,7 +266,7 @@ void TForm_RolleMain::CreateMenus()
             [this](const QPoint &pos) { PopupMenu1->popup(JvDBGrid1->viewport()->mapToGlobal(pos)); });
 
     connect(ASBRefresh, &QPushButton::clicked, ActionPersonhinzufuegen, &QAction::trigger);
-    connect(ASButtonOK, &QPushButton::clicked, this, &TForm_RolleMain::Abschliessen1Click);
+    connect(ASButtonOK, &QPushButton::clicked, this, [this] { Run(&TForm_RolleMain::Abschliessen1Click); });
 }
 
 void TForm_RolleMain::CreateControls()
@@ -253,11 +275,12 @@ void TForm_RolleMain::CreateControls()
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
 
-    DBNavigator1 = new QWidget(this);
+    DBNavigator1 = new TDBNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->Runner = [](const std::function<void()> &op) { Guarded(op); };
     main->addWidget(DBNavigator1);
 
-    AdvSmoothPanel1 = new QGroupBox(QStringLiteral("Urkunde"), this);
+    AdvSmoothPanel1 = new TAdvSmoothPanel(QStringLiteral("Urkunde"), this);
     AdvSmoothPanel1->setObjectName(QStringLiteral("AdvSmoothPanel1"));
     auto *grid = new QGridLayout(AdvSmoothPanel1);
     const QFont deedFont = DeedFont();
@@ -277,10 +300,8 @@ void TForm_RolleMain::CreateControls()
     grid->addLayout(nr, 0, 0, 1, 2);
 
     auto *dateLabel = NamedLabel(AdvSmoothPanel1, "Label2", QStringLiteral("&Datum"));
-    JvDBDateEdit1 = new QDateEdit(AdvSmoothPanel1);
+    JvDBDateEdit1 = new TDateEditNull(AdvSmoothPanel1);
     JvDBDateEdit1->setObjectName(QStringLiteral("JvDBDateEdit1"));
-    JvDBDateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    JvDBDateEdit1->setCalendarPopup(true);
     JvDBDateEdit1->setFont(deedFont);
     dateLabel->setBuddy(JvDBDateEdit1);
     grid->addWidget(dateLabel, 1, 0);
@@ -293,7 +314,7 @@ void TForm_RolleMain::CreateControls()
     DBComboBox1->setInsertPolicy(QComboBox::NoInsert);
     DBComboBox1->setMaxVisibleItems(20);
     DBComboBox1->setFont(deedFont);
-    DBComboBox1->addItems(DefaultSubjectList().split(QChar('\r')));
+    DBComboBox1->addItems(DefaultSubjects());
     subjectLabel->setBuddy(DBComboBox1);
     grid->addWidget(subjectLabel, 2, 0, 1, 2);
     grid->addWidget(DBComboBox1, 3, 0, 1, 2);
@@ -317,29 +338,46 @@ void TForm_RolleMain::CreateControls()
     grid->addWidget(DBMemo1, 7, 0, 1, 2);
     main->addWidget(AdvSmoothPanel1);
 
-    AdvSmoothPanel2 = new QGroupBox(QStringLiteral("Beteiligte Personen"), this);
+    AdvSmoothPanel2 = new TAdvSmoothPanel(QStringLiteral("Beteiligte Personen"), this);
     AdvSmoothPanel2->setObjectName(QStringLiteral("AdvSmoothPanel2"));
     auto *gridBox = new QVBoxLayout(AdvSmoothPanel2);
-    JvDBGrid1 = new QTableView(AdvSmoothPanel2);
+    JvDBGrid1 = new TJvDBGrid(AdvSmoothPanel2);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    JvDBGrid1->setAlternatingRowColors(true);
     JvDBGrid1->horizontalHeader()->setStretchLastSection(true);
     JvDBGrid1->verticalHeader()->hide();
-    connect(JvDBGrid1, &QTableView::doubleClicked, this, &TForm_RolleMain::JvDBGrid1DblClick);
+    JvDBGrid1Model = new TDBGridModel(JvDBGrid1);
+    auto *participantColumn = new TParticipantColumn(JvDBGrid1);
+    participantColumn->setSourceModel(JvDBGrid1Model);
+    JvDBGrid1->setModel(participantColumn);
+    // The grid's row follows the participants' cursor, and a click moves the cursor.
+    connect(JvDBGrid1Model, &TDBGridModel::CurrentRowChanged, JvDBGrid1, [this](int row) {
+        if (row >= 0)
+            JvDBGrid1->selectRow(row);
+        else
+            JvDBGrid1->clearSelection();
+    });
+    connect(JvDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && current.row() != JvDBGrid1Model->CurrentRow())
+                    Guarded([this, row = current.row()] { JvDBGrid1Model->SetCurrentRow(row); });
+            });
+    connect(JvDBGrid1, &QTableView::doubleClicked, this,
+            [this] { Run(&TForm_RolleMain::JvDBGrid1DblClick); });
     gridBox->addWidget(JvDBGrid1);
     main->addWidget(AdvSmoothPanel2, 1);
 
-    PanelBottom = new QFrame(this);
+    PanelBottom = new TPanel(this);
     PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
     PanelBottom->setFixedHeight(66);
     auto *bottom = new QHBoxLayout(PanelBottom);
     ASBRefresh = MouseButton(PanelBottom, "ASBRefresh", QStringLiteral("Person hinzufügen"));
     ASBRefresh->setMinimumHeight(56);
     bottom->addWidget(ASBRefresh);
-    Label6 = NamedLabel(PanelBottom, "Label6", QString());
+    Label6 = new TLabel(QString(), PanelBottom);
+    Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setAlignment(Qt::AlignCenter);
     QFont yearBig = Label6->font();
     yearBig.setPixelSize(24);
@@ -353,68 +391,180 @@ void TForm_RolleMain::CreateControls()
     // Two invisible data-bound labels of the design.
     DBText1 = NamedLabel(this, "DBText1", QString());
     DBText2 = NamedLabel(this, "DBText2", QString());
+
+    DeedBinder = new TDBBinder(this);
+    DeedBinder->setObjectName(QStringLiteral("DeedBinder"));
+    DeedBinder->Bind(DBEdit3, QStringLiteral("URKUNDENNUMMER"));
+    DeedBinder->Bind(JvDBDateEdit1, QStringLiteral("AUSSTELLUNGSTAG"));
+    DeedBinder->Bind(DBComboBox1, QStringLiteral("GEGENSTAND"));
+    DeedBinder->Bind(DBComboBox2, QStringLiteral("ORTAMTSGESCHAEFT"));
+    DeedBinder->Bind(DBMemo1, QStringLiteral("BEMERKUNG"));
+    DeedBinder->SetReadOnly(DBEdit3, true);
     DBText1->hide();
     DBText2->hide();
 }
 
 void TForm_RolleMain::SetDeedControlsReadOnly(bool readOnly)
 {
-    JvDBDateEdit1->setReadOnly(readOnly);
-    DBComboBox1->lineEdit()->setReadOnly(readOnly);
-    DBComboBox2->lineEdit()->setReadOnly(readOnly);
-    DBMemo1->setReadOnly(readOnly);
+    for (QWidget *control : {static_cast<QWidget *>(JvDBDateEdit1), static_cast<QWidget *>(DBComboBox1),
+                             static_cast<QWidget *>(DBComboBox2), static_cast<QWidget *>(DBMemo1)})
+        DeedBinder->SetReadOnly(control, readOnly);
+}
+
+void TForm_RolleMain::BindControls()
+{
+    TDataSource *deeds = &DataModul_Notar->JvDataSourceUrkunde;
+    DBNavigator1->SetDataSource(deeds);
+    DeedBinder->SetDataSource(deeds);
+    JvDBGrid1Model->SetDataSource(&DataModul_Notar->JvDataSourceUrkundeBeteiligte);
+}
+
+void TForm_RolleMain::Run(void (TForm_RolleMain::*handler)())
+{
+    Guarded([this, handler] { (this->*handler)(); });
 }
 
 bool TForm_RolleMain::FormCreate()
 {
     FSearchFound = false;
+    try {
+        if (!DataModul_Notar)
+            DataModul_Notar = new TDataModul_Notar(qApp);
+        DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
+        BindControls();
+        SetActiveYear(Today().year());
+        LoadSubjects();
+        FillPlaces();
+        DataModul_Notar->JvDataSourceUrkunde.OnDataChange = [this](TDataSource &, TField *) {
+            DeedDataChange();
+        };
+        UpdateEditState();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("FormCreate: ") + QString::fromLocal8Bit(e.what()), 1);
+        ShowError(kMsgCannotOpenDatabase);
+        return false;
+    }
     return true;
+}
+
+void TForm_RolleMain::FillPlaces()
+{
+    DBComboBox2->clear();
+    const QStringList places = DataModul_Notar->ReadPlaces();
+    for (const QString &place : places)
+        DBComboBox2->addItem(place);
 }
 
 void TForm_RolleMain::SetActiveYear(int year)
 {
     FActiveYear = year;
+    DataModul_Notar->SetYear(year);
+    LabelJahr->setText(YearLabelCaption(year));
+    setWindowTitle(MainWindowCaption(year, NotaryData.Name));
+    Label6->setText(ActiveYearLabelCaption(year));
+    QPalette p = Label6->palette();
+    p.setColor(QPalette::WindowText, ActiveYearLabelColor(year, Today()));
+    Label6->setPalette(p);
 }
 
-void TForm_RolleMain::UpdateEditState() {}
+void TForm_RolleMain::UpdateEditState()
+{
+    const bool open = DataModul_Notar->IsDeedOpen();
+    ASBRefresh->setVisible(open);
+    ASButtonOK->setVisible(open);
+    Abschliessen1->setEnabled(open);
+    Edit1->setEnabled(open);
+    ActionPersonhinzufuegen->setEnabled(open);
+    ActionPersonentfernen->setEnabled(open);
+}
 
 void TForm_RolleMain::DeedDataChange()
 {
-    UpdateEditState();
+    // A closed deeds dataset cannot tell; the commands keep their state until it opens again.
+    Guarded([this] {
+        if (DataModul_Notar->DeedsDataSet()->Active())
+            UpdateEditState();
+    });
 }
 
-void TForm_RolleMain::LoadSubjects() {}
-
-void TForm_RolleMain::showEvent(QShowEvent *event)
+void TForm_RolleMain::LoadSubjects()
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    try {
+        QStringList items;
+        if (DataModul_Notar->LoadSubjectTable(items)) {
+            DBComboBox1->clear();
+            DBComboBox1->addItems(items);
+        }
+    } catch (...) {
+        // The list keeps what it had.
+    }
 }
 
 void TForm_RolleMain::FormShow()
 {
-    FFirstShow = false;
+    if (FFirstShow)
+        Guarded([this] { SetActiveYear(Today().year()); });
+    TQVZFORM::FormShow();
 }
 
 void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
     FormClose();
-    QWidget::closeEvent(event);
+    TQVZFORM::closeEvent(event);
 }
 
-void TForm_RolleMain::FormClose() {}
+void TForm_RolleMain::FormClose()
+{
+    if (DataModul_Notar)
+        DataModul_Notar->PostOnClose();
+}
 
-void TForm_RolleMain::Neu1Click() {}
-void TForm_RolleMain::Edit1Click() {}
-void TForm_RolleMain::Abschliessen1Click() {}
-void TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute() {}
-void TForm_RolleMain::Vertretungeinfgen1Click() {}
-void TForm_RolleMain::ActionPersonentfernenExecute() {}
+void TForm_RolleMain::Neu1Click()
+{
+    if (Today().year() != DataModul_Notar->ActiveYear &&
+        ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
+        return;
+    DataModul_Notar->NewDeed();
+}
+
+void TForm_RolleMain::Edit1Click()
+{
+    DataModul_Notar->EditDeed();
+}
+
+void TForm_RolleMain::Abschliessen1Click()
+{
+    DataModul_Notar->CloseDeed();
+}
+
+void TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute()
+{
+    const TDeedTemplate deedTemplate = DataModul_Notar->ReadDeedTemplate();
+    if (Today().year() != DataModul_Notar->ActiveYear &&
+        ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
+        return;
+    DataModul_Notar->NewDeedFromTemplate(deedTemplate);
+}
+
+void TForm_RolleMain::Vertretungeinfgen1Click()
+{
+    DataModul_Notar->InsertRepresentationChange();
+}
+
+void TForm_RolleMain::ActionPersonentfernenExecute()
+{
+    try {
+        const QString text = DataModul_Notar->CurrentParticipantText();
+        if (ShowMessageBox(kTitleDelete, RemoveParticipantQuestion(text)) == mrOk)
+            DataModul_Notar->DeleteCurrentParticipant();
+    } catch (const std::exception &e) {
+        WriteLog(kLogRemoveParticipantFailed + ErrorMessage(e), 1);
+    }
+}
 
 void TForm_RolleMain::Hilfe1Click()
 {
-    // TODO program folder
+    ShellOpen(ManualPath(ProgramFolder));
 }
 
 // "Nachtrag/Korrektur" has no function.

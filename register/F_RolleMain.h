@@ -2,27 +2,33 @@
 // The main window: one deed of the active year at a time with its participants, and every command
 // of the register in its menus. The window holds no data of its own; it works on the datasets of
 // DataModul_Notar and leaves the rules to it.
+#include "base/F_QVZFORM.h"
+#include "register/dm_notar.h"
+
 #include <QKeySequence>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 class QAction;
-class QComboBox;
-class QDateEdit;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
-class QPushButton;
-class QTableView;
 class QCloseEvent;
-class QShowEvent;
+class TAdvSmoothButton;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TDBBinder;
+class TDateEditNull;
+class TJvDBGrid;
+class TDBGridModel;
+class TAdvSmoothPanel;
+class TDBNavigator;
+class TDataSource;
+class TLabel;
+class TPanel;
 
-class TForm_RolleMain : public QWidget
+class TForm_RolleMain : public TQVZFORM, public IDeedControls
 {
     Q_OBJECT
   public:
@@ -38,11 +44,10 @@ class TForm_RolleMain : public QWidget
     void DeedDataChange();
     void LoadSubjects();
     // Read-only switch of the four deed controls (date, subject, place, remark).
-    void SetDeedControlsReadOnly(bool readOnly);
+    void SetDeedControlsReadOnly(bool readOnly) override;
 
     int FActiveYear = 0;
     bool FSearchFound = false;
-    bool FFirstShow = true;
 
     // Menus
     QMenuBar *MainMenu1 = nullptr;
@@ -80,22 +85,25 @@ class TForm_RolleMain : public QWidget
     QAction *ActionUrkundealsVorlageuebernehmen = nullptr;
 
     // Controls
-    QWidget *DBNavigator1 = nullptr;
-    QGroupBox *AdvSmoothPanel1 = nullptr;
+    TDBNavigator *DBNavigator1 = nullptr;
+    TAdvSmoothPanel *AdvSmoothPanel1 = nullptr;
     QLabel *LabelJahr = nullptr;
     QLineEdit *DBEdit3 = nullptr;
-    QDateEdit *JvDBDateEdit1 = nullptr;
+    TDateEditNull *JvDBDateEdit1 = nullptr;
     QComboBox *DBComboBox1 = nullptr;
     QComboBox *DBComboBox2 = nullptr;
     QPlainTextEdit *DBMemo1 = nullptr;
-    QGroupBox *AdvSmoothPanel2 = nullptr;
-    QTableView *JvDBGrid1 = nullptr;
-    QFrame *PanelBottom = nullptr;
-    QPushButton *ASBRefresh = nullptr;
-    QLabel *Label6 = nullptr;
-    QPushButton *ASButtonOK = nullptr;
+    TAdvSmoothPanel *AdvSmoothPanel2 = nullptr;
+    TJvDBGrid *JvDBGrid1 = nullptr;
+    TDBGridModel *JvDBGrid1Model = nullptr;
+    TPanel *PanelBottom = nullptr;
+    TAdvSmoothButton *ASBRefresh = nullptr;
+    TLabel *Label6 = nullptr;
+    TAdvSmoothButton *ASButtonOK = nullptr;
     QLabel *DBText1 = nullptr;
     QLabel *DBText2 = nullptr;
+    // Binds the deed controls to the deeds data source.
+    TDBBinder *DeedBinder = nullptr;
 
   public slots:
     // Commands of this window
@@ -124,7 +132,7 @@ class TForm_RolleMain : public QWidget
     void JvDBGrid1DblClick();
 
   protected:
-    void showEvent(QShowEvent *event) override;
+    void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
@@ -132,8 +140,11 @@ class TForm_RolleMain : public QWidget
     void CreateControls();
     QAction *MenuItem(QMenu *menu, const char *name, const QString &caption,
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
-    void FormShow();
     void FormClose();
+    void BindControls();
+    void FillPlaces();
+    // Runs a command inside the command guard.
+    void Run(void (TForm_RolleMain::*handler)());
 };
 
 extern TForm_RolleMain *Form_RolleMain;
@@ -143,6 +154,3 @@ extern TForm_RolleMain *Form_RolleMain;
 using TShellOpener = std::function<void(const QString &path)>;
 void SetShellOpener(TShellOpener opener);
 void ShellOpen(const QString &path);
-
-// The six subjects a fresh register starts with, joined by CR.
-QString DefaultSubjectList();

@@ -204,6 +204,7 @@ void TDataModul_Notar::SetupComponents()
     ZQueryOrte.SetSQL(QStringLiteral("SELECT  ORTAMTSGESCHAEFT  from  URKUNDE   group by ORTAMTSGESCHAEFT"));
 
     JvDataSourceUrkunde.OnStateChange = [this](TDataSource &s) { JvDataSourceUrkundeStateChange(s); };
+    SetupDeedEvents();
     DataSourcePerson.OnStateChange = [this](TDataSource &s) { DataSourcePersonStateChange(s); };
 }
 

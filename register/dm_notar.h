@@ -37,6 +37,14 @@ extern IPersonControls *PersonControlsWindow;
 void SetDeedControlsReadOnly(bool readOnly);
 void SetPersonControlsReadOnly(bool readOnly);
 
+// What a deed made from a template takes over from it.
+struct TDeedTemplate {
+    QString Gegenstand;
+    QString OrtAmtsgeschaeft;
+    QString Bemerkung;
+    QVector<QPair<qint64, QString>> Participants; // PERSON_ID, PERSONTEXT in table order
+};
+
 class TDataModul_Notar : public QObject
 {
     Q_OBJECT
@@ -120,6 +128,66 @@ class TDataModul_Notar : public QObject
     void ZSQLMonitorTrace(const TTraceEvent &event);
     void ZSQLMonitorLogTrace(const TTraceEvent &event);
 
+    // ==== Deeds of the active year, participants and representatives ====
+    // (dm_notar_deeds.cpp, dm_notar_participants.cpp)
+
+    // Makes a year the active year: the deeds of that year, the last one current; the name
+    // register's SQL for that year. Errors go on to the caller.
+    void SetYear(int year);
+    // The SQL condition for the dates of issue in the active year, with a blank at both ends.
+    QString YearClause() const;
+    // Whether the current deed is open (READONLY 0 or empty; also with no deed in the year).
+    bool IsDeedOpen();
+
+    void ZTableUrkundeBeforeInsert(TDataSet &dataSet);
+    void ZTableUrkundeAfterInsert(TDataSet &dataSet);
+    void ZTableUrkundeBeforePost(TDataSet &dataSet);
+    void ZTableUrkundeAfterPost(TDataSet &dataSet);
+    void ZTableUrkundeEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableUrkundePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+
+    // The deed commands of the main window.
+    void NewDeed();
+    void EditDeed();
+    void CloseDeed();
+    TDeedTemplate ReadDeedTemplate();
+    void NewDeedFromTemplate(const TDeedTemplate &deedTemplate);
+    void InsertRepresentationChange();
+    // Posts the current deed and every table, ignoring every failure.
+    void PostOnClose();
+    // The places used so far, in the database's order.
+    QStringList ReadPlaces();
+    // The subject list's items; false (items untouched) when the table was empty and got the
+    // default list.
+    bool LoadSubjectTable(QStringList &items);
+
+    // Register text and key of the person row the dataset stands on; never fails (an error leaves
+    // text as it was).
+    void GetPersonText(TDataSet &dataSet, QString &text, int &id);
+    // Enters a person into the current deed, with the representatives the user takes; every
+    // error ends in a message.
+    void AddPersonToDeed(const QString &text, int id);
+    void AddCurrentPersonToDeed(TDataSet &table);
+    QString CurrentParticipantText();
+    void DeleteCurrentParticipant();
+    void ZTableUrkundeBeteiligteApplyUpdateError(TDataSet &dataSet, EDatabaseError &error,
+                                                 TDataAction &action);
+    void ZTableUrkundeBeteiligteEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableUrkundeBeteiligtePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+
+    // The representative picker: shows the rows of the open person query and gives the ticked
+    // representatives joined by ";" (empty after cancel). Set by the main window; tests set a fake.
+    std::function<void(TDataSet &query, QString &list)> SelectRepresentatives;
+
+  private:
+    void SetupDeedEvents();
+    QString RepresentativesOf(int id);
+    bool FNextDeedNumberFits = true; // the number after the last one fits 32 bits
+    bool FNumberMissing = false;     // the new deed lacks the number it should carry
+
+    // ==== end of the deeds block ====
+
+  public:
   private:
     void SetupComponents();
     void ClearConnection();

@@ -137,6 +137,11 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         WriteLog(QStringLiteral("open Person2Urkunde"), 1);
         ZTableVorfallBezeichnung.Open();
         WriteLog(QStringLiteral("open Bezeichnung"), 1);
+        // The deeds table of the MS-SQL and ADO kinds may just have been bound without the year's
+        // filter (the year was set on the query before): put the active year back, so that the
+        // deeds shown and numbered never belong to another year. The query keeps its year SQL.
+        if (ActiveYear != 0 && kind != 0)
+            SetYear(ActiveYear);
     } catch (const std::exception &e) {
         // The message goes into the log with the message box's own line: no password in it.
         const int answer = ShowMessageBox(

@@ -1,12 +1,12 @@
 // The program's entry: the units start in a fixed order (log first, so that every later step can
 // log; then the program's own settings, the shared settings and the tools), the application runs,
 // and the units shut down in reverse order, so that "Stop" is the log's last line of the run.
-#include "base/F_QVZFORM.h"
 #include "base/U_RUQTOOLS.h"
 #include "base/dm_basis.h"
 #include "base/u_application.h"
 #include "base/u_config.h"
 #include "base/u_logfile.h"
+#include "register/F_RolleMain.h"
 #include "register/u_VelloranConfig.h"
 
 #include <QApplication>
@@ -74,10 +74,14 @@ int main(int argc, char *argv[])
         // The style holder comes before any window, so that every window (the configuration
         // dialog after a failed connection too) is linked to it and painted in the style in force.
         CreateDataModulBasis(SharedConfiguration.Style);
-        TQVZFORM window;
-        window.setWindowTitle(QStringLiteral("Velloran-Urkundenrolle"));
-        window.show();
-        exitCode = app.exec();
+        TForm_RolleMain window;
+        // A database that cannot be opened ends the program before the window is shown.
+        if (window.FormCreate()) {
+            window.show();
+            exitCode = app.exec();
+        } else {
+            exitCode = 1;
+        }
     }
 
     RuqToolsShutdown();

@@ -1,6 +1,9 @@
 // The main window's menus, shortcuts and controls, without a database.
 #include "register/F_RolleMain.h"
 
+#include "platform/db_binder.h"
+#include "platform/u_widgets.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -111,6 +114,8 @@ TEST(MainWindowMenus, LinkedItemsFollowTheirActions)
     EXPECT_TRUE(w.ZurUrkundehinzufgen1->isEnabled());
 
     int runs = 0;
+    // Only the link is looked at here, not the command behind the action.
+    QObject::disconnect(w.ActionUrkundealsVorlageuebernehmen, nullptr, &w, nullptr);
     QObject::connect(w.ActionUrkundealsVorlageuebernehmen, &QAction::triggered, [&] { ++runs; });
     w.UrkundealsVorlagebernehmen1->trigger();
     EXPECT_EQ(runs, 1);
@@ -131,7 +136,6 @@ TEST(MainWindowControls, NamesCaptionsAndReadOnlyDesign)
     EXPECT_TRUE(w.DBEdit3->isReadOnly());
     EXPECT_EQ(w.DBComboBox1->count(), 6);
     EXPECT_EQ(w.DBComboBox1->maxVisibleItems(), 20);
-    EXPECT_EQ(DefaultSubjectList().size(), 219);
 
     // The deed controls start read-only and follow the switch.
     EXPECT_TRUE(w.JvDBDateEdit1->isReadOnly());

@@ -220,6 +220,7 @@ TEST_F(DataModuleTest, LogOnPromptAsksAndCancelFailsTheConnection)
 TEST_F(DataModuleTest, ReconnectWritesTheRecordBeingEdited)
 {
     TDataModul_Notar dm;
+    dm.ActiveYear = 2024; // the deed's year, so its post passes the year check
     dm.ZQueryUrkunde.Edit();
     dm.ZQueryUrkunde.FieldByName("GEGENSTAND")->SetAsString("Schenkung");
     dm.ConnectDatabase(ProgramConfig.ConnectionString);
@@ -338,6 +339,7 @@ TEST_F(DataModuleTest, WindowsControlsAreWritableOnlyWhileEditing)
     DeedControlsWindow = &window;
     PersonControlsWindow = &window;
     TDataModul_Notar dm;
+    dm.ActiveYear = 2024; // the deeds' year, so their posts pass the year check
     EXPECT_THAT(window.Deed, ElementsAre(true)) << "read-only from the first open";
     Db.AddRow("URKUNDE", {47, "2", Day(2024, 3, 2), "Bonn", "Miete", QVariant(), 0});
     dm.ZQueryUrkunde.Refresh();

@@ -1,0 +1,268 @@
+// The deeds of the active year: choosing the year, numbering and defaults of a new deed, the year
+// check before a post, the deeds' error events, and the deed commands of the main window.
+#include "base/F_Messagesbox.h"
+#include "base/u_logfile.h"
+#include "platform/clock.h"
+#include "platform/exceptions.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
+
+namespace
+{
+const QString kNumber = QStringLiteral("URKUNDENNUMMER");
+const QString kDate = QStringLiteral("AUSSTELLUNGSTAG");
+const QString kPlace = QStringLiteral("ORTAMTSGESCHAEFT");
+const QString kSubject = QStringLiteral("GEGENSTAND");
+const QString kRemark = QStringLiteral("BEMERKUNG");
+const QString kReadOnly = QStringLiteral("READONLY");
+
+// Why a new deed gets no register number: the one after the last would not fit.
+const QString kMsgNumberTooLarge =
+    QStringLiteral("Die nächste Urkundennummer ist zu groß. Bitte die letzte Urkundennummer prüfen.");
+} // namespace
+
+QString TDataModul_Notar::YearClause() const
+{
+    return YearClauseOf(ActiveYear);
+}
+
+void TDataModul_Notar::SetYear(int year)
+{
+    ActiveYear = year;
+    if (ProgramConfig.DBType == kDBTypeFirebird) {
+        ZQueryUrkunde.Close();
+        ZQueryUrkunde.SetSQL(DeedsOfYearSql(year));
+        ZQueryUrkunde.Open();
+        ZQueryUrkunde.Last();
+    } else {
+        ZTableUrkunde.SetFilter(YearTableFilter(year));
+        ZTableUrkunde.SetFiltered(true);
+        ZTableUrkunde.Refresh();
+        ZTableUrkunde.Open();
+        ZTableUrkunde.Last();
+    }
+    ZQueryAdressrolle.SetSQL(NameRegisterSql(year));
+}
+
+bool TDataModul_Notar::IsDeedOpen()
+{
+    return DeedsDataSet()->FieldByName(kReadOnly)->AsInteger() == 0;
+}
+
+void TDataModul_Notar::ZTableUrkundeBeforeInsert(TDataSet &ds)
+{
+    ds.Refresh();
+    ds.Last();
+    // Walk back past the entries without a number (changes of representation) to the last
+    // numbered deed in key order. The rows are at hand, so the walk reads them in place instead
+    // of moving the cursor row by row.
+    const int column = ds.FieldByName(kNumber)->Index();
+    const QString basis = DeedNumberBasis(
+        ds.RowCount(), [&ds, column](qsizetype row) { return ds.RowValue(int(row), column).toString(); });
+    const std::optional<qint32> next = NextNumberAfter(basis);
+    FNextDeedNumberFits = next.has_value();
+    if (next)
+        NextDeedNumber = *next;
+}
+
+void TDataModul_Notar::ZTableUrkundeAfterInsert(TDataSet &ds)
+{
+    const TNewDeedDefaults d = NewDeedDefaults(Today(), ActiveYear, NextDeedNumber);
+    ds.FieldByName(kDate)->SetAsDateTime(QDateTime(d.Ausstellungstag, QTime(0, 0)));
+    ds.FieldByName(kSubject)->SetAsString(d.Gegenstand);
+    ds.FieldByName(kPlace)->SetAsString(d.OrtAmtsgeschaeft);
+    // A number that does not fit is never written; the post of this deed is refused.
+    ds.FieldByName(kNumber)->SetAsString(FNextDeedNumberFits ? d.Urkundennummer : QString());
+    FNumberMissing = !FNextDeedNumberFits;
+}
+
+void TDataModul_Notar::ZTableUrkundeBeforePost(TDataSet &ds)
+{
+    if (ds.State() == TDataSetState::Insert && FNumberMissing) {
+        ShowMessageBoxOK(kTitleError, kMsgDeedPostError + kMsgNumberTooLarge);
+        throw EAbort();
+    }
+    const QDateTime issued = ds.FieldByName(kDate)->AsDateTime();
+    if (!IssueDateFitsActiveYear(issued.date(), ActiveYear)) {
+        ShowMessageBoxOK(kTitleError, kMsgYearMismatch);
+        throw EAbort();
+    }
+}
+
+void TDataModul_Notar::ZTableUrkundeAfterPost(TDataSet &)
+{
+    FNumberMissing = false;
+    JvDataSourceUrkunde.AutoEdit = false;
+}
+
+void TDataModul_Notar::ZTableUrkundeEditError(TDataSet &, EDatabaseError &, TDataAction &)
+{
+    ShowMessageBoxOK(kTitleError, kMsgDeedEditError);
+}
+
+void TDataModul_Notar::ZTableUrkundePostError(TDataSet &, EDatabaseError &error, TDataAction &)
+{
+    ShowMessageBoxOK(kTitleError, kMsgDeedPostError + error.Message());
+}
+
+// ---- Deed commands of the main window ----------------------------------------------------------
+
+void TDataModul_Notar::NewDeed()
+{
+    // Append refreshes the deeds itself before it numbers the new one (and first saves a pending
+    // edit, as a refresh would).
+    TDataSet *ds = DeedsDataSet();
+    ds->Append();
+    ds->Post();
+    ds->Edit();
+}
+
+void TDataModul_Notar::EditDeed()
+{
+    if (IsDeedOpen())
+        DeedsDataSet()->Edit();
+}
+
+void TDataModul_Notar::CloseDeed()
+{
+    TDataSet *ds = DeedsDataSet();
+    // A year without deeds has nothing to close; Edit would make an empty deed, closed for ever.
+    if (ds->IsEmpty() && ds->State() != TDataSetState::Insert)
+        return;
+    if (!IsDeedOpen())
+        return;
+    ds->Edit();
+    ds->FieldByName(kReadOnly)->SetAsInteger(1);
+    ds->Post();
+}
+
+TDeedTemplate TDataModul_Notar::ReadDeedTemplate()
+{
+    TDataSet *ds = DeedsDataSet();
+    TDeedTemplate t;
+    t.Gegenstand = ds->FieldByName(kSubject)->AsString();
+    t.OrtAmtsgeschaeft = ds->FieldByName(kPlace)->AsString();
+    t.Bemerkung = ds->FieldByName(kRemark)->AsString();
+    TDataSet *p = &ZTableUrkundeBeteiligte;
+    p->First();
+    while (!p->Eof()) {
+        t.Participants.append({p->FieldByName(QStringLiteral("PERSON_ID"))->AsInteger(),
+                               p->FieldByName(QStringLiteral("PERSONTEXT"))->AsString()});
+        p->Next();
+    }
+    return t;
+}
+
+void TDataModul_Notar::NewDeedFromTemplate(const TDeedTemplate &t)
+{
+    TDataSet *ds = DeedsDataSet();
+    ds->Append();
+    ds->FieldByName(kSubject)->SetAsString(t.Gegenstand);
+    ds->FieldByName(kPlace)->SetAsString(t.OrtAmtsgeschaeft);
+    ds->FieldByName(kRemark)->SetAsString(t.Bemerkung);
+    ds->Post();
+    TDataSet *p = &ZTableUrkundeBeteiligte;
+    for (const auto &participant : t.Participants) {
+        p->Append();
+        try {
+            p->FieldByName(QStringLiteral("PERSON_ID"))->SetAsInteger(participant.first);
+            p->FieldByName(QStringLiteral("PERSONTEXT"))->SetAsString(participant.second);
+            p->Post();
+        } catch (...) {
+            if (p->State() == TDataSetState::Insert)
+                p->Cancel();
+            throw;
+        }
+    }
+}
+
+void TDataModul_Notar::InsertRepresentationChange()
+{
+    TDataSet *ds = DeedsDataSet();
+    ds->Append();
+    ds->FieldByName(kNumber)->SetAsString(QString());
+    ds->FieldByName(kSubject)->SetAsString(kRepresentationChangeSubject);
+    // This entry carries no number, so a number that would not fit does not matter here.
+    FNumberMissing = false;
+    ds->Post();
+    ds->Refresh();
+    ds->Last();
+}
+
+void TDataModul_Notar::PostOnClose()
+{
+    try {
+        DeedsDataSet()->Post();
+    } catch (...) {
+    }
+    try {
+        PostAll();
+    } catch (...) {
+    }
+}
+
+QStringList TDataModul_Notar::ReadPlaces()
+{
+    QStringList places;
+    struct TCloseOrte {
+        TDataSet *Query;
+        ~TCloseOrte()
+        {
+            try {
+                Query->Close();
+            } catch (...) {
+            }
+        }
+    } closer{&ZQueryOrte};
+    ZQueryOrte.Open();
+    ZQueryOrte.First();
+    while (!ZQueryOrte.Eof()) {
+        places << ZQueryOrte.FieldByName(kPlace)->AsString();
+        ZQueryOrte.Next();
+    }
+    return places;
+}
+
+bool TDataModul_Notar::LoadSubjectTable(QStringList &items)
+{
+    TDataSet *t = &ZTableVorfallBezeichnung;
+    t->Open();
+    if (!t->IsEmpty()) {
+        items = SubjectItems(t->FieldByName(QStringLiteral("TEXT"))->AsString());
+        return true;
+    }
+    // A fresh register: one row holding the default list.
+    t->Append();
+    t->Post();
+    t->Refresh();
+    t->Edit();
+    t->FieldByName(QStringLiteral("TEXT"))->SetAsString(DefaultSubjectText());
+    t->Post();
+    t->Refresh();
+    return false;
+}
+
+// The six deed events hold for both deeds datasets, whichever the data source is bound to; the
+// participants' error events for their table.
+void TDataModul_Notar::SetupDeedEvents()
+{
+    for (TDataSet *ds : {static_cast<TDataSet *>(&ZQueryUrkunde), static_cast<TDataSet *>(&ZTableUrkunde)}) {
+        ds->BeforeInsert = [this](TDataSet &d) { ZTableUrkundeBeforeInsert(d); };
+        ds->AfterInsert = [this](TDataSet &d) { ZTableUrkundeAfterInsert(d); };
+        ds->BeforePost = [this](TDataSet &d) { ZTableUrkundeBeforePost(d); };
+        ds->AfterPost = [this](TDataSet &d) { ZTableUrkundeAfterPost(d); };
+        ds->OnEditError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
+            ZTableUrkundeEditError(d, e, a);
+        };
+        ds->OnPostError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
+            ZTableUrkundePostError(d, e, a);
+        };
+    }
+    ZTableUrkundeBeteiligte.OnEditError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
+        ZTableUrkundeBeteiligteEditError(d, e, a);
+    };
+    ZTableUrkundeBeteiligte.OnPostError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
+        ZTableUrkundeBeteiligtePostError(d, e, a);
+    };
+}

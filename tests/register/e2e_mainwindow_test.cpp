@@ -1,0 +1,95 @@
+// The program on a real X server (Xvfb), driven by keys: first start, a new deed, closing it, and
+// a database that cannot be reached.
+#include "support/e2e_desktop.h"
+
+#include <QDate>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainWindowE2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FX.Running()) << "Xvfb did not start";
+        ASSERT_TRUE(FCopy.Valid()) << "could not copy the program folder";
+    }
+
+    TXvfb FX;
+    TProgramCopy FCopy;
+};
+
+// The main window's caption begins so; the notary's name follows.
+QString CaptionStart()
+{
+    return QStringLiteral("Torv-Urkundenrolle <aktives Jahr: %1>  Velloran: ")
+        .arg(QDate::currentDate().year());
+}
+} // namespace
+
+TEST_F(MainWindowE2E, FirstStartNewDeedAndClosingIt)
+{
+    FCopy.WriteFile(QStringLiteral("config/Velloran.INI"), "[NOTAR]\r\nName=Dr. Erika Beispiel\r\n");
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    EXPECT_EQ(program.WindowTitle(window), CaptionStart() + QStringLiteral("Dr. Erika Beispiel"));
+
+    // The first start made the database from the template.
+    ASSERT_TRUE(QFile::exists(FCopy.DefaultDatabase()));
+
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    QThread::msleep(1000);
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+s")}));
+    QThread::msleep(1000);
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0);
+
+    const QStringList rows = IsqlQuery(FCopy.DefaultDatabase(),
+                                       QStringLiteral("select '#', URKUNDENNUMMER, AUSSTELLUNGSTAG, "
+                                                      "ORTAMTSGESCHAEFT, READONLY, GEGENSTAND from URKUNDE"));
+    QStringList deeds;
+    for (const QString &line : rows)
+        if (line.startsWith(QLatin1Char('#')))
+            deeds << line.simplified();
+    ASSERT_EQ(deeds.size(), 1) << rows.join('\n').toStdString();
+    const QString expected = QStringLiteral("# 1 %1 00:00:00.0000 Geschäftsstelle 1")
+                                 .arg(QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(deeds.first().startsWith(expected)) << deeds.first().toStdString();
+
+    const QString log = FCopy.LogText();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+}
+
+TEST_F(MainWindowE2E, UnreachableDatabaseEndsWithExitCode1)
+{
+    FCopy.WriteFile(QStringLiteral("config/Velloran.INI"),
+                    "[DB]\r\nConnection=127.0.0.1=/nonexistent/folder/NOTAR.FDB\r\nType=0\r\n");
+    TRunningProgram program(FCopy, FX.Display());
+
+    // First the connection's own message (OK would open the configuration): cancel it.
+    const QString first = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
+    ASSERT_FALSE(first.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(first, {QStringLiteral("Escape")}));
+
+    // Then "Kann Datenbank nicht öffnen!", OK only.
+    QString second;
+    for (int i = 0; i < 100 && (second.isEmpty() || second == first) && program.Running(); ++i) {
+        second = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
+        if (second == first)
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(second.isEmpty()) << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(second, {QStringLiteral("Return")}));
+    EXPECT_EQ(program.WaitForExit(60000), 1);
+
+    const QString log = FCopy.LogText();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("messagebox: Fehler Verbindung zum DB-Server ist nicht möglich.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("messageboxok: Fehler Kann Datenbank nicht öffnen!")))
+        << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+}

@@ -1,0 +1,228 @@
+#include "e2e_desktop.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+namespace
+{
+bool CopyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + QLatin1Char('/') + QDir(from).relativeFilePath(src);
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir()) {
+            QDir().mkpath(dst);
+        } else {
+            QDir().mkpath(QFileInfo(dst).path());
+            if (!QFile::copy(src, dst))
+                return false;
+            QFile::setPermissions(dst, info.permissions() | QFile::WriteOwner);
+        }
+    }
+    return true;
+}
+} // namespace
+
+TXvfb::TXvfb()
+{
+    // -displayfd lets the server pick a free display and tell us its number.
+    FServer.setProgram(QStringLiteral("Xvfb"));
+    FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+    FServer.setProcessChannelMode(QProcess::SeparateChannels);
+    FServer.start();
+    if (!FServer.waitForStarted(5000))
+        return;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 10000) {
+        FServer.waitForReadyRead(200);
+        out += FServer.readAllStandardOutput();
+    }
+    const QByteArray number = out.trimmed();
+    if (!number.isEmpty())
+        FDisplay = QStringLiteral(":") + QString::fromLatin1(number);
+}
+
+TXvfb::~TXvfb()
+{
+    if (FServer.state() != QProcess::NotRunning) {
+        FServer.terminate();
+        if (!FServer.waitForFinished(3000)) {
+            FServer.kill();
+            FServer.waitForFinished(3000);
+        }
+    }
+}
+
+TProgramCopy::TProgramCopy()
+{
+    FValid = FDir.isValid() && CopyTree(QStringLiteral(VELLORAN_DIST_DIR), FDir.path());
+}
+
+void TProgramCopy::WriteFile(const QString &relativePath, const QByteArray &content) const
+{
+    const QString path = FDir.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(content);
+}
+
+QString TProgramCopy::LogText() const
+{
+    QString text;
+    QDir logs(FDir.filePath(QStringLiteral("log")));
+    for (const QString &name : logs.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        QFile f(logs.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+}
+
+TRunningProgram::TRunningProgram(const TProgramCopy &copy, const QString &display) : FDisplay(display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.setWorkingDirectory(copy.Folder());
+    FProcess.start(copy.Executable(), {});
+    FProcess.waitForStarted(10000);
+}
+
+TRunningProgram::~TRunningProgram()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+}
+
+QString TRunningProgram::Xdotool(const QStringList &args, int timeoutMs, bool *ok)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), FDisplay);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    const bool finished = p.waitForStarted(5000) && p.waitForFinished(timeoutMs);
+    if (!finished)
+        p.kill();
+    if (ok)
+        *ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QString TRunningProgram::WaitForWindow(const QString &titlePattern, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), titlePattern});
+        if (!ids.isEmpty())
+            return ids.split(QLatin1Char('\n')).first().trimmed();
+        if (!Running())
+            return QString();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+QString TRunningProgram::WindowTitle(const QString &windowId)
+{
+    return Xdotool({QStringLiteral("getwindowname"), windowId});
+}
+
+bool TRunningProgram::Keys(const QString &windowId, const QStringList &keys)
+{
+    bool ok = false;
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}, 10000, &ok);
+    if (!ok)
+        return false;
+    QThread::msleep(200);
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")};
+    args += keys;
+    Xdotool(args, 10000, &ok);
+    return ok;
+}
+
+// Without a window manager nobody turns a click on the close box into WM_DELETE_WINDOW, so the
+// test sends that message itself, through libX11 loaded at run time.
+bool TRunningProgram::CloseWindow(const QString &windowId)
+{
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11)
+        return false;
+    auto openDisplay = reinterpret_cast<Display *(*)(const char *)>(dlsym(x11, "XOpenDisplay"));
+    auto internAtom = reinterpret_cast<Atom (*)(Display *, const char *, Bool)>(dlsym(x11, "XInternAtom"));
+    auto sendEvent =
+        reinterpret_cast<Status (*)(Display *, Window, Bool, long, XEvent *)>(dlsym(x11, "XSendEvent"));
+    auto flush = reinterpret_cast<int (*)(Display *)>(dlsym(x11, "XFlush"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display *)>(dlsym(x11, "XCloseDisplay"));
+    bool ok = false;
+    if (openDisplay && internAtom && sendEvent && flush && closeDisplay) {
+        if (Display *dpy = openDisplay(FDisplay.toLatin1().constData())) {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = Window(windowId.toULong());
+            ev.xclient.message_type = internAtom(dpy, "WM_PROTOCOLS", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = long(internAtom(dpy, "WM_DELETE_WINDOW", False));
+            ev.xclient.data.l[1] = CurrentTime;
+            ok = sendEvent(dpy, ev.xclient.window, False, NoEventMask, &ev) != 0;
+            flush(dpy);
+            closeDisplay(dpy);
+        }
+    }
+    dlclose(x11);
+    return ok;
+}
+
+int TRunningProgram::WaitForExit(int timeoutMs)
+{
+    if (!FProcess.waitForFinished(timeoutMs) && FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+        return -1;
+    }
+    if (FProcess.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return FProcess.exitCode();
+}
+
+QStringList IsqlQuery(const QString &databaseFile, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"),
+            {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), databaseFile});
+    if (!p.waitForStarted(5000))
+        return {};
+    p.write(sql.toUtf8() + ";\nexit;\n");
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    QStringList lines;
+    // The register stores Windows-1252 bytes and isql passes them through as they are.
+    for (const QString &line : QString::fromLatin1(p.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// End-to-end helpers: a private X server, a copy of the program folder, the program running on that
+// server, keys typed through xdotool, and a look into the database file with isql-fb.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// An Xvfb server on a free display; stopped when the object goes.
+class TXvfb
+{
+  public:
+    TXvfb();
+    ~TXvfb();
+    bool Running() const { return !FDisplay.isEmpty(); }
+    // ":<n>"
+    const QString &Display() const { return FDisplay; }
+
+  private:
+    QProcess FServer;
+    QString FDisplay;
+};
+
+// A temporary copy of build/dist/.
+class TProgramCopy
+{
+  public:
+    TProgramCopy();
+    bool Valid() const { return FValid; }
+    QString Folder() const { return FDir.path(); }
+    QString Executable() const { return FDir.filePath(QStringLiteral("velloran")); }
+    QString DefaultDatabase() const { return FDir.filePath(QStringLiteral("DATABASE/NOTAR.FDB")); }
+    // Writes a file below the program folder (folders are made).
+    void WriteFile(const QString &relativePath, const QByteArray &content) const;
+    // Every log file of the copy, joined, as UTF-8 text.
+    QString LogText() const;
+
+  private:
+    QTemporaryDir FDir;
+    bool FValid = false;
+};
+
+// The program started on a display.
+class TRunningProgram
+{
+  public:
+    TRunningProgram(const TProgramCopy &copy, const QString &display);
+    ~TRunningProgram();
+
+    // Window id of the first visible window whose title matches the pattern (a regular
+    // expression), or empty after the timeout.
+    QString WaitForWindow(const QString &titlePattern, int timeoutMs = 20000);
+    QString WindowTitle(const QString &windowId);
+    // Gives the window the keyboard focus and types the keys (xdotool names: "ctrl+n", "Return").
+    bool Keys(const QString &windowId, const QStringList &keys);
+    bool CloseWindow(const QString &windowId);
+    // Exit code, or -1 when the program did not end in time (it is killed then).
+    int WaitForExit(int timeoutMs = 20000);
+    bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    QString Output() { return QString::fromUtf8(FProcess.readAll()); }
+
+  private:
+    QString Xdotool(const QStringList &args, int timeoutMs = 10000, bool *ok = nullptr);
+    QString FDisplay;
+    QProcess FProcess;
+};
+
+// Runs one SQL statement through isql-fb on a database file (embedded) and returns its output
+// lines without the blank ones; the caller picks the values out.
+QStringList IsqlQuery(const QString &databaseFile, const QString &sql);
