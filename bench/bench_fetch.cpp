@@ -114,6 +114,26 @@ void BM_DriverFetchParticipantsOfYear(benchmark::State &state)
 }
 BENCHMARK(BM_DriverFetchParticipantsOfYear)->Unit(benchmark::kMillisecond);
 
+// Appending one deed the way the data module posts it: key from the generator, then the insert,
+// each committed on its own. Deleted again outside the timing, so the year keeps its size.
+void BM_DriverAppendDeed(benchmark::State &state)
+{
+    TConnection db;
+    Database().Connect(db);
+    std::vector<qint64> keys;
+    for (auto _ : state) {
+        const qint64 key = db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM"));
+        db.Execute(
+            QStringLiteral("INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, "
+                           "ORTAMTSGESCHAEFT, GEGENSTAND, BEMERKUNG, READONLY) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {key, QStringLiteral("10001"), QDateTime(QDate(2024, 12, 30), QTime(0, 0)),
+             QStringLiteral("Geschäftsstelle"), QString(), QString(), 0});
+        keys.push_back(key);
+    }
+    db.Execute(QStringLiteral("DELETE FROM URKUNDE WHERE IDM_URKUNDE > 10045"));
+}
+BENCHMARK(BM_DriverAppendDeed)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // The same deeds with nothing but the client library: raw buffers copied into plain structs.
 struct TRawDeed {
     short Key;

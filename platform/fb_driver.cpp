@@ -22,6 +22,8 @@ namespace
 // is waited for at most 10 seconds, then the statement fails with the server's message.
 const char kTpb[] = {
     isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 4, 10, 0, 0, 0};
+// A select on its own reads in a read-only snapshot: consistent, and its commit writes nothing.
+const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
 TTraceEvent MakeEvent(TTraceCategory category, const QString &protocol, const QString &message,
                       const EDatabaseError *error)
@@ -42,10 +44,13 @@ TTraceEvent MakeEvent(TTraceCategory category, const QString &protocol, const QS
 class TTransaction
 {
   public:
-    explicit TTransaction(isc_db_handle *db)
+    explicit TTransaction(isc_db_handle *db, bool readOnly = false)
     {
         TStatus st;
-        isc_start_transaction(st, &FHandle, short(1), db, short(sizeof kTpb), kTpb);
+        if (readOnly)
+            isc_start_transaction(st, &FHandle, short(1), db, short(sizeof kReadTpb), kReadTpb);
+        else
+            isc_start_transaction(st, &FHandle, short(1), db, short(sizeof kTpb), kTpb);
         CheckStatus(st);
     }
     ~TTransaction()
@@ -457,8 +462,9 @@ class TFbDriver final : public TDbDriver
         if (OnTrace)
             OnTrace(MakeEvent(category, FProtocol, message, error));
     }
-    TResultSet Run(const QString &sql, const QVariantList &params);
-    TResultSet RunIn(TTransaction &tr, const QString &sql, const QVariantList &params, TTraceCategory &stage);
+    TResultSet Run(const QString &sql, const QVariantList &params, bool changesData = false);
+    TResultSet RunIn(TTransaction &tr, std::unique_ptr<TTransaction> *writer, const QString &sql,
+                     const QVariantList &params, TTraceCategory &stage);
     void Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, TBuffers &buffers);
     QVector<QVariant> ReadRow(TTransaction &tr, TSqlda &out);
     QByteArray ReadBlob(TTransaction &tr, ISC_QUAD id);
@@ -576,17 +582,26 @@ void TFbDriver::Rollback()
 // The funnel: every statement of this driver passes here. It runs the statement in the explicit
 // transaction or in one of its own that it commits, reports each step to the trace and turns every
 // failure into an EDatabaseError that the trace has seen.
-TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params)
+TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool changesData)
 {
     TTraceCategory stage = TTraceCategory::Prepare;
     try {
         if (!FDb)
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
         if (FTransaction)
-            return RunIn(*FTransaction, sql, params, stage);
-        TTransaction own(&FDb);
-        TResultSet result = RunIn(own, sql, params, stage);
+            return RunIn(*FTransaction, nullptr, sql, params, stage);
+        // On its own the statement is prepared in a read-only transaction and, unless it is a plain
+        // select, run in a write transaction that RunIn starts; both commit here. Generators step
+        // outside transactions, so whatever steps one is written as a change.
+        static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        changesData = changesData || sql.contains(generator);
+        TTransaction own(&FDb, !changesData);
+        std::unique_ptr<TTransaction> writer;
+        TResultSet result = RunIn(own, changesData ? nullptr : &writer, sql, params, stage);
         stage = TTraceCategory::Transaction;
+        if (writer)
+            writer->Commit();
         own.Commit();
         return result;
     } catch (const EDatabaseError &e) {
@@ -602,9 +617,10 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params)
     }
 }
 
-TResultSet TFbDriver::RunIn(TTransaction &tr, const QString &sql, const QVariantList &params,
-                            TTraceCategory &stage)
+TResultSet TFbDriver::RunIn(TTransaction &prepared, std::unique_ptr<TTransaction> *writer, const QString &sql,
+                            const QVariantList &params, TTraceCategory &stage)
 {
+    TTransaction *run = &prepared;
     TStatus st;
     TStatement stmt;
     stage = TTraceCategory::Prepare;
@@ -613,7 +629,7 @@ TResultSet TFbDriver::RunIn(TTransaction &tr, const QString &sql, const QVariant
     CheckStatus(st);
     TSqlda out(20);
     QByteArray text = ToCp1252(sql);
-    isc_dsql_prepare(st, tr.Handle(), stmt.Handle(), 0, text.constData(), 3, out.Get());
+    isc_dsql_prepare(st, prepared.Handle(), stmt.Handle(), 0, text.constData(), 3, out.Get());
     CheckStatus(st);
     if (out->sqld > out->sqln) {
         out.Resize(out->sqld);
@@ -630,6 +646,11 @@ TResultSet TFbDriver::RunIn(TTransaction &tr, const QString &sql, const QVariant
         type = int(isc_vax_integer(info + 3, len));
     }
     Trace(TTraceCategory::Prepare, sql);
+    if (writer && type != isc_info_sql_stmt_select) {
+        *writer = std::make_unique<TTransaction>(&FDb);
+        run = writer->get();
+    }
+    TTransaction &tr = *run;
 
     stage = TTraceCategory::BindPrepared;
     TSqlda in(10);
@@ -984,8 +1005,8 @@ qint64 TFbDriver::GeneratorValue(const QString &generator, qint64 increment)
     static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
     if (!name.match(generator).hasMatch())
         throw EDatabaseError(QStringLiteral("Ungültiger Generatorname \"%1\".").arg(generator));
-    TResultSet r =
-        Run(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment), {});
+    TResultSet r = Run(
+        QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(increment), {}, true);
     return r.Rows.value(0).value(0).toLongLong();
 }
 
