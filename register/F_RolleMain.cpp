@@ -8,6 +8,10 @@
 #include "platform/db_gridmodel.h"
 #include "platform/db_navigator.h"
 #include "platform/u_widgets.h"
+#include "printing/u_ReportAdressRolle.h"
+#include "printing/u_reporturkundenrolle.h"
+#include "register/F_Config.h"
+#include "register/F_Jahr.h"
 #include "register/F_VertreterAuswahl.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
@@ -30,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
@@ -428,8 +433,13 @@ bool TForm_RolleMain::FormCreate()
 {
     FSearchFound = false;
     try {
-        if (!DataModul_Notar)
-            DataModul_Notar = new TDataModul_Notar(qApp);
+        if (!DataModul_Notar) {
+            // The hook must be in place before the module connects: OK in its failure message
+            // opens the configuration dialog.
+            auto *dm = new TDataModul_Notar(qApp, false);
+            InstallConfigDialogHook(*dm);
+            dm->DataModuleCreate();
+        }
         DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
         BindControls();
         SetActiveYear(Today().year());
@@ -573,14 +583,61 @@ void TForm_RolleMain::Korrektur1Click() {}
 // Commands that other dialogs and printouts carry out; they are hooked in as those arrive.
 void TForm_RolleMain::Suchen1Click() {}
 void TForm_RolleMain::GehezurUrkunde1Click() {}
-void TForm_RolleMain::Jahr1Click() {}
-void TForm_RolleMain::Konfiguration1Click() {}
+void TForm_RolleMain::Jahr1Click()
+{
+    if (SelectYear(FActiveYear) == mrOk)
+        SetActiveYear(FActiveYear);
+}
+
+void TForm_RolleMain::Konfiguration1Click()
+{
+    if (ShowConfigDialog() == mrOk)
+        DataModul_Notar->ConnectDatabase(ProgramConfig.ConnectionString);
+}
+
 void TForm_RolleMain::KonfigurationVorgangstitel1Click() {}
 void TForm_RolleMain::Stammdaten1Click() {}
 void TForm_RolleMain::ActionPersonhinzufuegenExecute() {}
-void TForm_RolleMain::Drucken1Click() {}
-void TForm_RolleMain::UrkundenRolleabSeite1Click() {}
-void TForm_RolleMain::NamensRolle1Click() {}
+void TForm_RolleMain::Drucken1Click()
+{
+    PrintDeedRegister(PrintDialog1, false);
+}
+
+void TForm_RolleMain::UrkundenRolleabSeite1Click()
+{
+    PrintDialog2.MinPage = 1;
+    PrintDialog2.MaxPage = 9999;
+    PrintDeedRegister(PrintDialog2, true);
+}
+
+// Printing closes every deed it lays out, so the user confirms first.
+void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
+{
+    if (ShowMessageBox(QStringLiteral("Achtung"),
+                       QStringLiteral("Nach dem Drucken können Sue die Einträge nicht mehr "
+                                      "verändern.\r\rBitte prüfen Sie vorher die "
+                                      "Vollständigkeit und Richtigkeit.")) != mrOk)
+        return;
+    std::unique_ptr<QPrinter> printer = NewPrinter();
+    if (!ExecutePrintDialog(*printer, dialog, this))
+        return;
+    DataModul_Notar->RefreshAll();
+    TQtPrintCanvas canvas(*printer);
+    PrintUrkundenRolle(canvas, *DataModul_Notar->DeedsDataSet(), DataModul_Notar->ZTableUrkundeBeteiligte,
+                       DataModul_Notar->ActiveYear, NotaryTitle(NotaryData.Name, NotaryData.Anschrift1),
+                       fromPage ? dialog.ChosenFirstPage() : 0);
+}
+
+void TForm_RolleMain::NamensRolle1Click()
+{
+    std::unique_ptr<QPrinter> printer = NewPrinter();
+    if (!ExecutePrintDialog(*printer, PrintDialog1, this))
+        return;
+    DataModul_Notar->RefreshAll();
+    TQtPrintCanvas canvas(*printer);
+    PrintAdressRolle(canvas, DataModul_Notar->ZQueryAdressrolle, DataModul_Notar->ActiveYear,
+                     NotaryTitle(NotaryData.Name, NotaryData.Anschrift1));
+}
 void TForm_RolleMain::PreviewNamensRolle1Click() {}
 void TForm_RolleMain::Statistik1Click() {}
 void TForm_RolleMain::bersicht1Click() {}

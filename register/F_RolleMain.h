@@ -3,6 +3,7 @@
 // of the register in its menus. The window holds no data of its own; it works on the datasets of
 // DataModul_Notar and leaves the rules to it.
 #include "base/F_QVZFORM.h"
+#include "platform/u_printcanvas.h"
 #include "register/dm_notar.h"
 
 #include <QKeySequence>
@@ -104,6 +105,9 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     QLabel *DBText2 = nullptr;
     // Binds the deed controls to the deeds data source.
     TDBBinder *DeedBinder = nullptr;
+    // The two print dialogs keep their settings from one use to the next.
+    TPrintDialogOptions PrintDialog1;
+    TPrintDialogOptions PrintDialog2{true, true, 1, 9999, 0, 9999, TPrintRange::prSelection};
 
   public slots:
     // Commands of this window
@@ -141,6 +145,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     QAction *MenuItem(QMenu *menu, const char *name, const QString &caption,
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
     void FormClose();
+    void PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage);
     void BindControls();
     void FillPlaces();
     // Runs a command inside the command guard.
