@@ -109,6 +109,12 @@ class TDataModul_Notar : public QObject
     void RefreshAll();
     void InsertAndCopy(TDataSet &table, const QString &keyField);
 
+    // ---- statistics (dm_notar_statistik.cpp)
+    // Reconnects, then fills ZQueryStatistik with the number of deeds per subject of the active
+    // year, ordered by subject. A failed reconnection is shown by ConnectDatabase; a failure of
+    // the query goes on to the caller.
+    void RefreshStatistik();
+
     // OK in the connection failure message opens the configuration dialog through this hook
     // (empty: nothing happens).
     std::function<void()> OnOpenConfiguration;

@@ -1,0 +1,200 @@
+// The statistics dialog on a real embedded database: the rows per subject of the active year, the
+// reconnection at every opening, and the export read back from the written .xls file.
+#include "platform/db_gridmodel.h"
+#include "platform/u_filenameedit.h"
+#include "platform/u_widgets.h"
+#include "register/F_Statistik.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "support/db_fixture.h"
+#include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
+#include "support/xls_reader.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+class Statistik : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramFolder = Folder.Path();
+        ProgramConfig = {};
+        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
+        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
+        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
+        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
+        Dm = std::make_unique<TDataModul_Notar>();
+        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        Dm->ActiveYear = 2024;
+    }
+    void TearDown() override
+    {
+        SetFileChooser(nullptr);
+        Dm.reset();
+    }
+
+    void AddDeed(const QString &number, const QDate &date, const QVariant &subject)
+    {
+        Dm->ZConnectionFirebird.Execute(
+            "insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, GEGENSTAND) values (?, ?, ?)",
+            {number, QDateTime(date, QTime(0, 0)), subject});
+    }
+
+    // The export answers the save dialog with this name (empty: the user cancels).
+    void ChooseOnSave(const QString &name)
+    {
+        SetFileChooser([name, this](const TFileDialogRequest &r, QString &fileName) {
+            Requests.push_back(r);
+            fileName = name;
+            return !name.isEmpty();
+        });
+    }
+
+    static QStringList GridRows(QTableView *grid)
+    {
+        QStringList rows;
+        auto *m = grid->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString();
+        return rows;
+    }
+
+    TTempProgramFolder Folder;
+    TMessageBoxRecorder Messages;
+    std::unique_ptr<TDataModul_Notar> Dm;
+    std::vector<TFileDialogRequest> Requests;
+};
+
+TEST_F(Statistik, CountsSubjectsOfTheActiveYearAndExportsThem)
+{
+    AddDeed("1", {2024, 1, 1}, "Kaufvertrag");
+    AddDeed("2", {2024, 3, 5}, "Kaufvertrag");
+    AddDeed("", {2024, 4, 1}, "Vertreterwechsel");
+    AddDeed("3", {2024, 5, 1}, QVariant());
+    AddDeed("4", {2024, 5, 2}, QVariant());
+    AddDeed("5", {2024, 6, 1}, "");
+    AddDeed("6", {2024, 12, 31}, "Testament über Müßiggang");
+    AddDeed("1", {2025, 1, 1}, "Kaufvertrag");
+    AddDeed("9", {2023, 12, 31}, "Schenkung");
+
+    const QString target = Folder.Path() + "export/statistik";
+    QDir().mkpath(Folder.Path() + "export");
+    ChooseOnSave("  " + target + "  ");
+    QStringList shown, headers;
+    WhenModal([&](TQVZFORM *w) {
+        EXPECT_EQ(w, Form_Statistik);
+        EXPECT_EQ(w->windowTitle(), "Statistik");
+        auto *grid = w->findChild<QTableView *>("DBGrid1");
+        shown = GridRows(grid);
+        headers << grid->model()->headerData(0, Qt::Horizontal).toString()
+                << grid->model()->headerData(1, Qt::Horizontal).toString();
+        EXPECT_FALSE(w->findChild<TAdvSmoothButton *>("ASBCancel")->isVisible());
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton1")->click();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    EXPECT_EQ(ShowStatistik(), 1);
+    EXPECT_EQ(Form_Statistik, nullptr);
+
+    // NULL subjects count 0 (count counts subjects), empty ones form a row of their own.
+    const QStringList expected = {"|0", "|1", "Kaufvertrag|2", "Testament über Müßiggang|1",
+                                  "Vertreterwechsel|1"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(headers, QStringList({"GEGENSTAND", "ANZAHL"}));
+    EXPECT_TRUE(Dm->ZQueryStatistik.Active()) << "the query keeps the last statistics";
+    EXPECT_TRUE(Messages.Entries.empty());
+
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Kind, TFileDialogRequest::Save);
+    EXPECT_EQ(Requests[0].Filter, "Excel|*.xls");
+    const TXlsContent x = ReadXls(target + ".xls");
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.Rows, 6u);
+    EXPECT_EQ(x.Cell(0, 0).toString(), "GEGENSTAND");
+    EXPECT_EQ(x.Cell(0, 1).toString(), "ANZAHL");
+    EXPECT_FALSE(x.Cell(1, 0).isValid());
+    EXPECT_EQ(x.Cell(1, 1), QVariant(qint64(0)));
+    EXPECT_EQ(x.Cell(3, 0).toString(), "Kaufvertrag");
+    EXPECT_EQ(x.Cell(3, 1), QVariant(qint64(2)));
+    EXPECT_EQ(x.Cell(4, 0).toString(), "Testament über Müßiggang");
+    EXPECT_EQ(x.Cell(5, 0).toString(), "Vertreterwechsel");
+}
+
+TEST_F(Statistik, EmptyYearExportsOnlyTheTitlesAndReplacesAnOldFile)
+{
+    AddDeed("1", {2023, 6, 1}, "Kaufvertrag");
+    const QString target = Folder.Path() + "leer.xls";
+    Folder.WriteFile("leer.xls", QByteArray(50000, 'x'));
+    ChooseOnSave(target);
+    int rows = -1;
+    WhenModal([&](TQVZFORM *w) {
+        rows = w->findChild<QTableView *>("DBGrid1")->model()->rowCount();
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton1")->click();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    EXPECT_EQ(ShowStatistik(), 1);
+    EXPECT_EQ(rows, 0);
+    const TXlsContent x = ReadXls(target);
+    ASSERT_EQ(x.Error, 0);
+    EXPECT_EQ(x.Rows, 1u);
+    EXPECT_EQ(x.Cell(0, 1).toString(), "ANZAHL");
+}
+
+TEST_F(Statistik, FailedExportSaysNoExcelAndCancelDoesNothing)
+{
+    AddDeed("1", {2024, 6, 1}, "Kaufvertrag");
+    for (const QString &name : {Folder.Path() + "fehlt/ordner/x", QString()}) {
+        ChooseOnSave(name);
+        bool openAfterExport = false;
+        WhenModal([&](TQVZFORM *w) {
+            w->findChild<TAdvSmoothButton *>("AdvSmoothButton1")->click();
+            openAfterExport = w->isVisible();
+            w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+        });
+        EXPECT_EQ(ShowStatistik(), 1);
+        EXPECT_TRUE(openAfterExport);
+    }
+    ASSERT_EQ(Messages.Entries.size(), 1u) << "only the failed export speaks, the cancelled one is quiet";
+    EXPECT_EQ(Messages.Entries[0].Kind, TMessageBoxKind::OkOnly);
+    EXPECT_EQ(Messages.Entries[0].Title, "Error");
+    EXPECT_EQ(Messages.Entries[0].Text, "Kein Excel vorhanden.");
+    EXPECT_FALSE(QFile::exists(Folder.Path() + "fehlt"));
+}
+
+TEST_F(Statistik, OpeningReconnectsAndClosesWhatTheReconnectionDoesNotReopen)
+{
+    Dm->ZTablePerson.Open();
+    AddDeed("1", {2024, 6, 1}, "Kaufvertrag");
+    Dm->ZQueryUrkunde.Refresh();
+    WhenModal([](TQVZFORM *w) { w->findChild<TAdvSmoothButton *>("ASButtonOK")->click(); });
+    EXPECT_EQ(ShowStatistik(), 1);
+    EXPECT_FALSE(Dm->ZTablePerson.Active());
+    EXPECT_TRUE(Dm->ZQueryUrkunde.Active());
+    EXPECT_TRUE(Dm->ZTableVorfallBezeichnung.Active());
+    EXPECT_EQ(Dm->ZQueryStatistik.RecordCount(), 1);
+}
+
+TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)
+{
+    // A connection string that cannot be reached: the reconnection speaks first (answered with
+    // Abbruch), then the query that cannot run reaches the handler of uncaught errors.
+    ProgramConfig.ConnectionString = "nirgendwo.invalid=/srv/NOTAR.FDB";
+    Messages.DefaultAnswer = 2;
+    int rows = -1;
+    WhenModal([&](TQVZFORM *w) {
+        rows = w->findChild<QTableView *>("DBGrid1")->model()->rowCount();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    EXPECT_EQ(ShowStatistik(), 1);
+    EXPECT_EQ(rows, 0);
+    ASSERT_EQ(Messages.Entries.size(), 2u);
+    EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Verbindung zum DB-Server ist nicht möglich."));
+    EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+}
+} // namespace
