@@ -8,7 +8,7 @@ export LANG=${LANG:-C.UTF-8}
 bash scripts/setup.sh || exit 1
 bash scripts/build.sh -DVELLORAN_WERROR=ON || exit 1
 
-services=(scripts/services/*.sh)
+services=("$PWD"/scripts/services/*.sh)
 stop_services() {
   for s in "${services[@]}"; do [ -f "$s" ] && bash "$s" stop; done
 }
@@ -18,4 +18,7 @@ for s in "${services[@]}"; do
   bash "$s" start || { echo "test: $s could not start its service"; exit 1; }
 done
 
-cd build && ctest --output-on-failure -j"$(nproc)" --timeout 600
+cd build
+ctest --output-on-failure -j"$(nproc)" --timeout 600
+rc=$?
+exit $rc
