@@ -63,6 +63,39 @@ TEST_F(MainWindowE2E, FirstStartNewDeedAndClosingIt)
     EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
 }
 
+TEST_F(MainWindowE2E, TemplateAndRepresentationChangeFromTheMenu)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    // Deed 1; a deed from it as template (4th item of the deed menu); an entry for a change of
+    // representation (7th item: the disabled and the separators are passed over); deed 3.
+    const QString down = QStringLiteral("Down");
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("alt+u"), down, down, down, QStringLiteral("Return")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(program.Keys(
+        window, {QStringLiteral("alt+u"), down, down, down, down, down, down, QStringLiteral("Return")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0);
+
+    const QStringList rows =
+        IsqlQuery(FCopy.DefaultDatabase(),
+                  QStringLiteral("select '#', coalesce(URKUNDENNUMMER, '-'), READONLY, "
+                                 "coalesce(GEGENSTAND, '-') from URKUNDE order by IDM_URKUNDE"));
+    QStringList deeds;
+    for (const QString &line : rows)
+        if (line.startsWith(QLatin1Char('#')))
+            deeds << line.simplified();
+    EXPECT_EQ(deeds, (QStringList{QStringLiteral("# 1 0"), QStringLiteral("# 2 0"),
+                                  QStringLiteral("# 0 Vertreterwechsel"), QStringLiteral("# 3 0")}))
+        << rows.join('\n').toStdString();
+}
+
 TEST_F(MainWindowE2E, UnreachableDatabaseEndsWithExitCode1)
 {
     FCopy.WriteFile(QStringLiteral("config/Velloran.INI"),
