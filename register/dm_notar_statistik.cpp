@@ -1,7 +1,6 @@
 // The statistics of the active year: deeds per subject.
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
-#include "register/u_notarrules.h"
 
 void TDataModul_Notar::RefreshStatistik()
 {
@@ -10,8 +9,8 @@ void TDataModul_Notar::RefreshStatistik()
     ZQueryStatistik.Close();
     // count(GEGENSTAND) counts subjects, not rows: deeds without a subject form one row with 0.
     ZQueryStatistik.SetSQL(
-        QStringLiteral("SELECT GEGENSTAND , count(GEGENSTAND) as Anzahl FROM URKUNDE where ") +
-        YearClauseOf(ActiveYear) + QStringLiteral(" group by gegenstand order by gegenstand"));
+        QStringLiteral("SELECT GEGENSTAND , count(GEGENSTAND) as Anzahl FROM URKUNDE where ") + YearClause() +
+        QStringLiteral(" group by gegenstand order by gegenstand"));
     ZQueryStatistik.Open();
     ZQueryStatistik.Refresh();
 }

@@ -1,0 +1,138 @@
+// The subject list editor on a real embedded database: typing starts editing, OK stores the text,
+// Esc stores nothing and leaves the row being edited.
+#include "platform/u_widgets.h"
+#include "register/F_ConfigVorgaenge.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
+#include "support/db_fixture.h"
+#include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+class SubjectListEditor : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramFolder = Folder.Path();
+        ProgramConfig = {};
+        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
+        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
+        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
+        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
+        Dm = std::make_unique<TDataModul_Notar>();
+        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        Dm->ZConnectionFirebird.Execute("delete from VORFALL");
+        // Stored as the program's first start writes it: lines joined by a lone CR.
+        Dm->ZConnectionFirebird.Execute("insert into VORFALL (TEXT) values (?)", {"Kaufvertrag\rTestament"});
+        Dm->ZTableVorfallBezeichnung.Refresh();
+    }
+    void TearDown() override
+    {
+        if (Dm->ZTableVorfallBezeichnung.State() != TDataSetState::Browse)
+            Dm->ZTableVorfallBezeichnung.Cancel();
+        Dm.reset();
+    }
+
+    QString Stored()
+    {
+        return Dm->ZConnectionFirebird.Execute("select TEXT from VORFALL").Rows.value(0).value(0).toString();
+    }
+
+    // Opens the editor, types a new last line and leaves it with OK or Esc.
+    int TypeAndLeave(const QString &line, bool ok, QString *shown = nullptr)
+    {
+        WhenModal([=, this](TQVZFORM *w) {
+            EXPECT_EQ(w, Form_ConfigVorgaenge);
+            auto *memo = w->findChild<QPlainTextEdit *>("DBMemoGescheaftsfaelle");
+            if (shown)
+                *shown = memo->toPlainText();
+            if (!line.isEmpty()) {
+                memo->setFocus();
+                memo->moveCursor(QTextCursor::End);
+                QTest::keyClick(memo, Qt::Key_Return);
+                QTest::keyClicks(memo, line);
+                EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit)
+                    << "typing starts editing";
+            }
+            if (ok)
+                QTest::mouseClick(w->findChild<TAdvSmoothButton *>("ASButtonOK"), Qt::LeftButton);
+            else
+                QTest::keyClick(memo, Qt::Key_Escape);
+        });
+        return ShowConfigVorgaenge();
+    }
+
+    TTempProgramFolder Folder;
+    TMessageBoxRecorder Messages;
+    std::unique_ptr<TDataModul_Notar> Dm;
+};
+
+TEST_F(SubjectListEditor, OkStoresTheTypedListWithCrLfLines)
+{
+    QString shown;
+    EXPECT_EQ(TypeAndLeave("Schenkung", true, &shown), 1);
+    EXPECT_EQ(shown, "Kaufvertrag\nTestament");
+    EXPECT_EQ(Stored(), "Kaufvertrag\r\nTestament\r\nSchenkung");
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Browse);
+    // What the main window then offers.
+    EXPECT_EQ(SubjectItems(Dm->ZTableVorfallBezeichnung.FieldByName("TEXT")->AsString()),
+              QStringList({"Kaufvertrag", "Testament", "Schenkung"}));
+    EXPECT_EQ(Form_ConfigVorgaenge, nullptr);
+}
+
+TEST_F(SubjectListEditor, EscStoresNothingAndLeavesTheRowBeingEdited)
+{
+    EXPECT_EQ(TypeAndLeave("Schenkung", false), 2);
+    EXPECT_EQ(Stored(), "Kaufvertrag\rTestament");
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
+}
+
+TEST_F(SubjectListEditor, OkWithoutTypingPostsNothing)
+{
+    EXPECT_EQ(TypeAndLeave(QString(), true), 1);
+    EXPECT_EQ(Stored(), "Kaufvertrag\rTestament");
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Browse);
+}
+
+TEST_F(SubjectListEditor, NavigatorEditsPostsCancelsAndRefreshes)
+{
+    TForm_ConfigVorgaenge form;
+    EXPECT_EQ(form.windowTitle(), "Voreinstellung: Gegenstand der Beurkundung");
+    EXPECT_TRUE(form.ASBCancel->isHidden());
+    TEditNavigator *nav = form.JvDBNavigator1;
+    auto enabled = [nav] {
+        QString s;
+        for (int b = 0; b < TEditNavigator::nbCount; ++b)
+            s += nav->Button(TEditNavigator::TButton(b))->isEnabled() ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(enabled(), "1001");
+    nav->Button(TEditNavigator::nbEdit)->click();
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
+    EXPECT_EQ(enabled(), "0111");
+    form.DBMemoGescheaftsfaelle->setPlainText("Erbvertrag");
+    nav->Button(TEditNavigator::nbCancel)->click();
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Browse);
+    EXPECT_EQ(form.DBMemoGescheaftsfaelle->toPlainText(), "Kaufvertrag\nTestament");
+
+    nav->Button(TEditNavigator::nbEdit)->click();
+    form.DBMemoGescheaftsfaelle->setPlainText("Erbvertrag\nEhevertrag");
+    nav->Button(TEditNavigator::nbPost)->click();
+    EXPECT_EQ(Stored(), "Erbvertrag\r\nEhevertrag");
+
+    Dm->ZConnectionFirebird.Execute("update VORFALL set TEXT = ?", {"Von anderswo"});
+    nav->Button(TEditNavigator::nbRefresh)->click();
+    EXPECT_EQ(form.DBMemoGescheaftsfaelle->toPlainText(), "Von anderswo");
+    EXPECT_TRUE(Messages.Entries.empty());
+}
+} // namespace
