@@ -20,13 +20,18 @@ running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 start() {
   mkdir -p "$STATE/jobs"
   chmod 1777 "$STATE" "$STATE/jobs" 2>/dev/null || true
+  # Test programs running side by side may all ask for the queue: one start at a time.
+  exec 9>"$STATE/lock"
+  flock 9
+  # Jobs of earlier runs that no test picked up.
+  find "$STATE/jobs" -type f -mmin +60 -delete 2>/dev/null || true
   # Mode 0700 owned by root: the scheduler runs the backend as root, so it may write anywhere.
   if ! $SUDO cmp -s tests/support/cups/capture-backend "$BACKEND"; then
     $SUDO install -m 0700 -o root -g root tests/support/cups/capture-backend "$BACKEND"
   fi
   if ! running; then
     $SUDO mkdir -p /run/cups
-    $SUDO setsid cupsd -f </dev/null >/dev/null 2>&1 &
+    $SUDO setsid cupsd -f </dev/null >/dev/null 2>&1 9>&- &
     echo $! >"$STATE/cupsd.pid"
     for _ in $(seq 1 100); do
       running && break

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -35,6 +36,7 @@ TEST(CupsQueue, PrintedDocumentArrivesWithTitlePagesAndTexts)
     canvas.EndDoc();
 
     const QString doc = WaitForCapturedJob(title);
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
     ASSERT_FALSE(doc.isEmpty()) << "no job with the title " << title.toStdString();
     QFile f(doc);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

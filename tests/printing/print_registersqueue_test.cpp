@@ -11,6 +11,7 @@
 #include "support/print_pdf.h"
 
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -103,6 +104,7 @@ TEST_F(TRegistersQueueTest, DeedRegisterArrivesInLandscapeWithEveryValueInItsCol
 
     const QString title = "Ab Seite: 0Jahr 2026 Urkundenrolle " + notary;
     const QString doc = WaitForCapturedJob(title);
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
     ASSERT_FALSE(doc.isEmpty()) << title.toStdString();
     const TPdfInfo info = ReadPdfInfo(doc);
     EXPECT_EQ(info.Pages, 1);
@@ -177,6 +179,7 @@ TEST_F(TRegistersQueueTest, NameRegisterArrivesInPortraitWithBlocksAndFooter)
 
     const QString title = "Jahr 2026 Namensrolle" + notary;
     const QString doc = WaitForCapturedJob(title);
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
     ASSERT_FALSE(doc.isEmpty()) << title.toStdString();
     const TPdfInfo info = ReadPdfInfo(doc);
     EXPECT_EQ(info.Pages, 1);

@@ -55,3 +55,11 @@ QString WaitForCapturedJob(const QString &title, int timeoutMs)
     } while (!deadline.hasExpired());
     return QString();
 }
+
+void RemoveCapturedJob(const QString &document)
+{
+    if (document.isEmpty())
+        return;
+    QFile::remove(document);
+    QFile::remove(document.chopped(int(qstrlen(".doc"))) + QStringLiteral(".title"));
+}

@@ -8,3 +8,5 @@ QString TestQueueName();
 bool EnsureTestQueue(QString *error = nullptr);
 // Waits until a job with exactly this title has been stored; its document's path, or empty.
 QString WaitForCapturedJob(const QString &title, int timeoutMs = 60000);
+// Removes a captured job's files (the document's path as WaitForCapturedJob gave it).
+void RemoveCapturedJob(const QString &document);
