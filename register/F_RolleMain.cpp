@@ -12,6 +12,7 @@
 #include "printing/u_reporturkundenrolle.h"
 #include "register/F_Config.h"
 #include "register/F_Jahr.h"
+#include "register/F_Statistik.h"
 #include "register/F_VertreterAuswahl.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
@@ -639,6 +640,9 @@ void TForm_RolleMain::NamensRolle1Click()
                      NotaryTitle(NotaryData.Name, NotaryData.Anschrift1));
 }
 void TForm_RolleMain::PreviewNamensRolle1Click() {}
-void TForm_RolleMain::Statistik1Click() {}
+void TForm_RolleMain::Statistik1Click()
+{
+    ShowStatistik();
+}
 void TForm_RolleMain::bersicht1Click() {}
 void TForm_RolleMain::JvDBGrid1DblClick() {}
