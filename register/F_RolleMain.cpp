@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -522,6 +523,22 @@ void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
     FormClose();
     TQVZFORM::closeEvent(event);
+}
+
+// The keys of the menus come before an edit control's own use of the same key (Ctrl+K would
+// otherwise delete to the end of the line instead of opening the persons).
+bool TForm_RolleMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w != this && w->window() == this) {
+            const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
+            for (QAction *a : actions())
+                if (a->isEnabled() && a->shortcut() == keys)
+                    return true;
+        }
+    }
+    return TQVZFORM::eventFilter(watched, event);
 }
 
 void TForm_RolleMain::FormClose()

@@ -138,6 +138,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
   protected:
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void CreateMenus();
