@@ -7,15 +7,18 @@
 #include "platform/db_binder.h"
 #include "platform/db_gridmodel.h"
 #include "platform/db_navigator.h"
+#include "platform/u_finddialog.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
 #include "register/F_Config.h"
+#include "register/F_ConfigVorgaenge.h"
 #include "register/F_Jahr.h"
 #include "register/F_Statistik.h"
 #include "register/F_VertreterAuswahl.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_deedsearch.h"
 #include "register/u_notarrules.h"
 
 #include <QAction>
@@ -119,6 +122,13 @@ TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 
     CreateControls();
     CreateMenus();
     SetDeedControlsReadOnly(true);
+
+    FindDialog1 = new TFindDialog(this);
+    SetupNumberFindDialog(*FindDialog1);
+    FindDialog1->OnFind = [this] { NumberSearchFind(*FindDialog1); };
+    FindDialog2 = new TFindDialog(this);
+    SetupFullTextFindDialog(*FindDialog2);
+    FindDialog2->OnFind = [this] { FullTextSearchFind(*FindDialog2, FSearchFound); };
 }
 
 TForm_RolleMain::~TForm_RolleMain()
@@ -599,8 +609,16 @@ void TForm_RolleMain::Hilfe1Click()
 void TForm_RolleMain::Korrektur1Click() {}
 
 // Commands that other dialogs and printouts carry out; they are hooked in as those arrive.
-void TForm_RolleMain::Suchen1Click() {}
-void TForm_RolleMain::GehezurUrkunde1Click() {}
+void TForm_RolleMain::Suchen1Click()
+{
+    Volltextsuche(*FindDialog2);
+}
+
+void TForm_RolleMain::GehezurUrkunde1Click()
+{
+    GehezurUrkunde(*FindDialog1);
+}
+
 void TForm_RolleMain::Jahr1Click()
 {
     if (SelectYear(FActiveYear) == mrOk)
@@ -613,7 +631,11 @@ void TForm_RolleMain::Konfiguration1Click()
         DataModul_Notar->ConnectDatabase(ProgramConfig.ConnectionString);
 }
 
-void TForm_RolleMain::KonfigurationVorgangstitel1Click() {}
+void TForm_RolleMain::KonfigurationVorgangstitel1Click()
+{
+    ShowConfigVorgaenge();
+    LoadSubjects();
+}
 void TForm_RolleMain::Stammdaten1Click() {}
 void TForm_RolleMain::ActionPersonhinzufuegenExecute() {}
 void TForm_RolleMain::Drucken1Click()

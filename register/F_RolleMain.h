@@ -20,6 +20,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class TDBBinder;
+class TFindDialog;
 class TDateEditNull;
 class TJvDBGrid;
 class TDBGridModel;
@@ -105,6 +106,9 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     QLabel *DBText2 = nullptr;
     // Binds the deed controls to the deeds data source.
     TDBBinder *DeedBinder = nullptr;
+    // The two searches' modeless dialogs: by register number and through the full text.
+    TFindDialog *FindDialog1 = nullptr;
+    TFindDialog *FindDialog2 = nullptr;
     // The two print dialogs keep their settings from one use to the next.
     TPrintDialogOptions PrintDialog1;
     TPrintDialogOptions PrintDialog2{true, true, 1, 9999, 0, 9999, TPrintRange::prSelection};

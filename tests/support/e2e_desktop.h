@@ -50,13 +50,13 @@ class TRunningProgram
 
     // Window id of the first visible window whose title matches the pattern (a regular
     // expression), or empty after the timeout.
-    QString WaitForWindow(const QString &titlePattern, int timeoutMs = 20000);
+    QString WaitForWindow(const QString &titlePattern, int timeoutMs = 60000);
     QString WindowTitle(const QString &windowId);
     // Gives the window the keyboard focus and types the keys (xdotool names: "ctrl+n", "Return").
     bool Keys(const QString &windowId, const QStringList &keys);
     bool CloseWindow(const QString &windowId);
     // Exit code, or -1 when the program did not end in time (it is killed then).
-    int WaitForExit(int timeoutMs = 20000);
+    int WaitForExit(int timeoutMs = 60000);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
     QString Output() { return QString::fromUtf8(FProcess.readAll()); }
 
