@@ -110,6 +110,28 @@ TEST_F(MaintenanceView, DeleteAsksFirstAndTakesOnlyTheDeedsOwnParticipants)
     EXPECT_EQ(Column("select PERSONTEXT from URKUNDEBETEIDIGTE order by 1"), "C");
 }
 
+TEST_F(MaintenanceView, RefusedDeleteKeepsTheDeedWithAllItsParticipants)
+{
+    Sql("create exception E_GESPERRT 'Urkunde gesperrt'");
+    Sql("create trigger URKUNDE_NODEL for URKUNDE before delete as begin exception E_GESPERRT; end");
+    Messages.Answer({1});
+    int participantsShown = -1;
+    WhenModal([&](TQVZFORM *w) {
+        Dm->DeedsDataSet()->Locate("IDM_URKUNDE", 1);
+        // The participant rows go first; the deed itself is then refused.
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton3")->click();
+        participantsShown = Dm->ZTableUrkundeBeteiligte.RecordCount();
+        w->close();
+    });
+    ShowPreview(Dm->DeedsDataSet());
+    EXPECT_EQ(Column("select IDM_URKUNDE from URKUNDE order by 1"), "1,2,3");
+    EXPECT_EQ(Column("select PERSONTEXT from URKUNDEBETEIDIGTE order by 1"), "A,B,C");
+    EXPECT_EQ(participantsShown, 2);
+    ASSERT_EQ(Messages.Entries.size(), 2u);
+    EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+    EXPECT_TRUE(Messages.Entries[1].Text.contains("Urkunde gesperrt"));
+}
+
 TEST_F(MaintenanceView, RepairsCloseTheDatasetsAfterWritingPendingEditsAndLogRefusals)
 {
     TDataSet *deeds = Dm->DeedsDataSet();
