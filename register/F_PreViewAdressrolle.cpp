@@ -14,6 +14,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
+namespace
+{
+// Each column as wide as its field's display width in characters of the grid's font.
+void FitColumnsToDisplayWidths(QTableView *grid, TDBGridModel *model)
+{
+    const int charWidth = grid->fontMetrics().averageCharWidth();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (TField *field = model->FieldAt(c))
+            grid->setColumnWidth(c, field->DisplayWidth() * charWidth + 8);
+}
+} // namespace
+
 // ---------------------------------------------------------------- TZSQLProcessor
 
 void TZSQLProcessor::Execute()
@@ -70,6 +82,8 @@ TForm_PreViewAdressrolle::TForm_PreViewAdressrolle(QWidget *owner) : TQVZFORM(ow
     JvDBGrid1Model = new TDBGridModel(this);
     JvDBGrid1Model->SetDataSource(&JvDataSource1);
     JvDBGrid1->setModel(JvDBGrid1Model);
+    connect(JvDBGrid1Model, &QAbstractItemModel::modelReset, this,
+            [this] { FitColumnsToDisplayWidths(JvDBGrid1, JvDBGrid1Model); });
     // A click on a row moves the dataset there, so that "Löschen" acts on the row the user sees.
     connect(JvDBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             GuardedSlot([this](const QModelIndex &current) {

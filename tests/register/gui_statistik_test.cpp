@@ -88,11 +88,14 @@ TEST_F(Statistik, CountsSubjectsOfTheActiveYearAndExportsThem)
     QDir().mkpath(Folder.Path() + "export");
     ChooseOnSave("  " + target + "  ");
     QStringList shown, headers;
+    int subjectWidth = 0, charWidth = 0;
     WhenModal([&](TQVZFORM *w) {
         EXPECT_EQ(w, Form_Statistik);
         EXPECT_EQ(w->windowTitle(), "Statistik");
         auto *grid = w->findChild<QTableView *>("DBGrid1");
         shown = GridRows(grid);
+        subjectWidth = grid->columnWidth(0);
+        charWidth = grid->fontMetrics().averageCharWidth();
         headers << grid->model()->headerData(0, Qt::Horizontal).toString()
                 << grid->model()->headerData(1, Qt::Horizontal).toString();
         EXPECT_FALSE(w->findChild<TAdvSmoothButton *>("ASBCancel")->isVisible());
@@ -107,6 +110,7 @@ TEST_F(Statistik, CountsSubjectsOfTheActiveYearAndExportsThem)
                                   "Vertreterwechsel|1"};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(headers, QStringList({"GEGENSTAND", "ANZAHL"}));
+    EXPECT_GE(subjectWidth, 50 * charWidth) << "the subject is shown 50 characters wide";
     EXPECT_TRUE(Dm->ZQueryStatistik.Active()) << "the query keeps the last statistics";
     EXPECT_TRUE(Messages.Entries.empty());
 
