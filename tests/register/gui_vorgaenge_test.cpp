@@ -97,6 +97,18 @@ TEST_F(SubjectListEditor, EscStoresNothingAndLeavesTheRowBeingEdited)
     EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
 }
 
+TEST_F(SubjectListEditor, RefusedPostIsLoggedQuietlyAndTheDialogStillCloses)
+{
+    Dm->ZConnectionFirebird.Execute("create exception E_GESPERRT 'Liste gesperrt'");
+    Dm->ZConnectionFirebird.Execute(
+        "create trigger VORFALL_NOUPD for VORFALL before update as begin exception E_GESPERRT; end");
+    EXPECT_EQ(TypeAndLeave("Schenkung", true), 1);
+    EXPECT_EQ(Stored(), "Kaufvertrag\rTestament");
+    EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
+    EXPECT_TRUE(Messages.Entries.empty());
+    EXPECT_TRUE(Folder.LogTexts().join('\n').contains("Liste gesperrt"));
+}
+
 TEST_F(SubjectListEditor, OkWithoutTypingPostsNothing)
 {
     EXPECT_EQ(TypeAndLeave(QString(), true), 1);
