@@ -74,8 +74,8 @@ constexpr int MaxRecordData = 8224;
 // one cell format with the bold font.
 constexpr quint16 xfDefault = 15;
 constexpr quint16 xfBold = 16;
-// Font index 4 does not exist in the format (it is skipped), so the bold font, the sixth record,
-// has the index 5.
+// Font index 4 does not exist in the format (references skip it), so the bold font, the fifth
+// record after the four standard fonts, has the index 5.
 constexpr quint16 fontBold = 5;
 
 void Record(TBytes &out, quint16 id, const QByteArray &data)
@@ -420,7 +420,7 @@ QByteArray TXlsWorkbook::WorkbookStream() const
         b.U16(0); // dates count from 1900
         Record(globals, recDATEMODE, b.Data());
     }
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         Record(globals, recFONT, Font(false));
     Record(globals, recFONT, Font(true));
     Record(globals, recXF, Xf(0, true, 0x00));

@@ -51,6 +51,42 @@ TEST_F(XlsWriterTest, TextsAndNumbersReadBackAsWritten)
     EXPECT_FALSE(x.Cells.contains({4, 0}));
 }
 
+// freexl does not tell fonts; the records are walked here: the first stream sector follows the
+// 512-byte header. Returns the font weight of each text cell of row 0, by column.
+QMap<int, int> TitleWeights(const QByteArray &file)
+{
+    auto u16 = [&](qsizetype at) { return int(quint8(file[at])) | int(quint8(file[at + 1])) << 8; };
+    QVector<int> fontWeights, xfFonts;
+    QMap<int, int> weights;
+    for (qsizetype at = 512; at + 4 <= file.size();) {
+        const int id = u16(at), len = u16(at + 2);
+        const qsizetype data = at + 4;
+        if (id == 0x0031) {
+            if (fontWeights.size() == 4)
+                fontWeights << 0; // font index 4 does not exist
+            fontWeights << u16(data + 6);
+        } else if (id == 0x00E0) {
+            xfFonts << u16(data);
+        } else if (id == 0x00FD && u16(data) == 0) {
+            weights[u16(data + 2)] = fontWeights.value(xfFonts.value(u16(data + 4)));
+        } else if (id == 0x000A && !weights.isEmpty()) {
+            break;
+        }
+        at = data + len;
+    }
+    return weights;
+}
+
+TEST_F(XlsWriterTest, BoldTextsUseTheBoldFont)
+{
+    TXlsWorkbook book;
+    book.SetText(0, 0, QStringLiteral("GEGENSTAND"), true);
+    book.SetText(0, 1, QStringLiteral("normal"));
+    const QMap<int, int> weights = TitleWeights(book.Build());
+    EXPECT_EQ(weights.value(0), 700);
+    EXPECT_EQ(weights.value(1), 400);
+}
+
 TEST_F(XlsWriterTest, EmptyWorkbookIsStillAValidFile)
 {
     TXlsWorkbook().SaveToFile(Path(QStringLiteral("empty.xls")));
