@@ -454,6 +454,16 @@ QByteArray TXlsWorkbook::WorkbookStream() const
     // The sheet
     TBytes sheet;
     Record(sheet, recBOF, Bof(0x0010));
+    for (auto it = FColumnWidths.cbegin(); it != FColumnWidths.cend(); ++it) {
+        TBytes b;
+        b.U16(quint16(it.key()));
+        b.U16(quint16(it.key()));
+        b.U16(quint16(std::min(it.value() * 256, 0xFF00)));
+        b.U16(xfDefault);
+        b.U16(0);
+        b.U16(0);
+        Record(sheet, recCOLINFO, b.Data());
+    }
     {
         int lastRow = -1, lastCol = -1;
         for (auto it = FCells.cbegin(); it != FCells.cend(); ++it) {
@@ -467,16 +477,6 @@ QByteArray TXlsWorkbook::WorkbookStream() const
         b.U16(quint16(lastCol + 1));
         b.U16(0);
         Record(sheet, recDIMENSIONS, b.Data());
-    }
-    for (auto it = FColumnWidths.cbegin(); it != FColumnWidths.cend(); ++it) {
-        TBytes b;
-        b.U16(quint16(it.key()));
-        b.U16(quint16(it.key()));
-        b.U16(quint16(std::min(it.value() * 256, 0xFF00)));
-        b.U16(xfDefault);
-        b.U16(0);
-        b.U16(0);
-        Record(sheet, recCOLINFO, b.Data());
     }
     for (auto it = FCells.cbegin(); it != FCells.cend(); ++it) {
         const TCell &c = it.value();
