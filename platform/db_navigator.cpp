@@ -101,8 +101,10 @@ void TDBNavigator::UpdateButtons()
     const bool active = state != TDataSetState::Inactive;
     const bool editing = state == TDataSetState::Edit || state == TDataSetState::Insert;
     TDataSet *ds = active ? source->DataSet() : nullptr;
-    const bool atStart = !ds || ds->Bof() || ds->RecNo() <= 1;
-    const bool atEnd = !ds || ds->Eof() || ds->RecNo() >= ds->RowCount();
+    // By position, not by the BOF and EOF flags: a dataset tells its sources about a move before
+    // it sets those flags.
+    const bool atStart = !ds || ds->RecNo() <= 1;
+    const bool atEnd = !ds || ds->RecNo() >= ds->RowCount();
     FButtons[nbFirst]->setEnabled(active && !atStart);
     FButtons[nbPrior]->setEnabled(active && !atStart);
     FButtons[nbNext]->setEnabled(active && !atEnd);

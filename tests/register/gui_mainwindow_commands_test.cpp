@@ -4,6 +4,7 @@
 #include "base/u_logfile.h"
 #include "platform/clock.h"
 #include "platform/db_binder.h"
+#include "platform/db_navigator.h"
 #include "platform/u_widgets.h"
 #include "register/F_RolleMain.h"
 #include "register/F_VertreterAuswahl.h"
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 namespace
@@ -157,6 +159,45 @@ TEST_F(MainWindowCommands, NewDeedEditAndClose)
     w.Edit1Click();
     EXPECT_TRUE(DeedControlsReadOnly(w));
     EXPECT_TRUE(boxes.Entries.empty());
+}
+
+TEST_F(MainWindowCommands, NavigatorMovesPostsAndCancels)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TMessageBoxRecorder boxes;
+    AddDeed(QStringLiteral("1"), QDate(2024, 2, 1));
+    AddDeed(QStringLiteral("2"), QDate(2024, 3, 1));
+    TForm_RolleMain &w = Start();
+    TDBNavigator &nav = *w.DBNavigator1;
+    auto enabled = [&nav] {
+        QString flags;
+        for (int b = 0; b < TDBNavigator::nbCount; ++b)
+            flags += nav.Button(TDBNavigator::TButton(b))->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return flags;
+    };
+    // first, prior, next, last, post, cancel, refresh
+    EXPECT_EQ(w.DBEdit3->text(), QStringLiteral("2"));
+    EXPECT_EQ(enabled(), QStringLiteral("1100001"));
+    nav.BtnClick(TDBNavigator::nbFirst);
+    EXPECT_EQ(w.DBEdit3->text(), QStringLiteral("1"));
+    EXPECT_EQ(enabled(), QStringLiteral("0011001"));
+
+    // A date in another year: the navigator's post is refused with the year message, quietly
+    // for the rest, and the deed stays in edit until it is cancelled.
+    w.Edit1->trigger();
+    EXPECT_EQ(enabled(), QStringLiteral("0011111"));
+    w.JvDBDateEdit1->SetValue(QDate(2025, 2, 1));
+    nav.BtnClick(TDBNavigator::nbPost);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_EQ(boxes.Entries[0].Text, kMsgYearMismatch);
+    EXPECT_FALSE(DeedControlsReadOnly(w));
+    nav.BtnClick(TDBNavigator::nbCancel);
+    EXPECT_TRUE(DeedControlsReadOnly(w));
+    EXPECT_EQ(w.JvDBDateEdit1->Value(), QDate(2024, 2, 1));
+    EXPECT_EQ(Db.Execute(QStringLiteral("select count(*) from URKUNDE where AUSSTELLUNGSTAG >= '2025-01-01'"))
+                  .Rows[0][0]
+                  .toInt(),
+              0);
 }
 
 TEST_F(MainWindowCommands, AnotherYearAsksBeforeANewDeed)
