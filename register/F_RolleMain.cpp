@@ -14,6 +14,7 @@
 #include "register/F_Config.h"
 #include "register/F_ConfigVorgaenge.h"
 #include "register/F_Jahr.h"
+#include "register/F_PreViewAdressrolle.h"
 #include "register/F_Statistik.h"
 #include "register/F_VertreterAuswahl.h"
 #include "register/dm_notar.h"
@@ -678,10 +679,14 @@ void TForm_RolleMain::NamensRolle1Click()
     PrintAdressRolle(canvas, DataModul_Notar->ZQueryAdressrolle, DataModul_Notar->ActiveYear,
                      NotaryTitle(NotaryData.Name, NotaryData.Anschrift1));
 }
+// "Preview Namens Rolle" has no function.
 void TForm_RolleMain::PreviewNamensRolle1Click() {}
 void TForm_RolleMain::Statistik1Click()
 {
     ShowStatistik();
 }
-void TForm_RolleMain::bersicht1Click() {}
+void TForm_RolleMain::bersicht1Click()
+{
+    ShowPreview(DataModul_Notar->DeedsDataSet());
+}
 void TForm_RolleMain::JvDBGrid1DblClick() {}
