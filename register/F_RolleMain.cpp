@@ -138,6 +138,9 @@ TForm_RolleMain::~TForm_RolleMain()
         Form_RolleMain = nullptr;
     if (DeedControlsWindow == this)
         DeedControlsWindow = nullptr;
+    // The data module outlives the window: it must not call back into it.
+    if (DataModul_Notar)
+        DataModul_Notar->JvDataSourceUrkunde.OnDataChange = nullptr;
 }
 
 QAction *TForm_RolleMain::MenuItem(QMenu *menu, const char *name, const QString &caption,
