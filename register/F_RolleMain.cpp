@@ -304,6 +304,8 @@ void TForm_RolleMain::CreateControls()
     AdvSmoothPanel1 = new TAdvSmoothPanel(QStringLiteral("Urkunde"), this);
     AdvSmoothPanel1->setObjectName(QStringLiteral("AdvSmoothPanel1"));
     auto *grid = new QGridLayout(AdvSmoothPanel1);
+    // Room for the panel's caption at its top.
+    grid->setContentsMargins(8, 26, 8, 8);
     const QFont deedFont = DeedFont();
 
     auto *nr = new QHBoxLayout;
@@ -362,6 +364,7 @@ void TForm_RolleMain::CreateControls()
     AdvSmoothPanel2 = new TAdvSmoothPanel(QStringLiteral("Beteiligte Personen"), this);
     AdvSmoothPanel2->setObjectName(QStringLiteral("AdvSmoothPanel2"));
     auto *gridBox = new QVBoxLayout(AdvSmoothPanel2);
+    gridBox->setContentsMargins(8, 26, 8, 8);
     JvDBGrid1 = new TJvDBGrid(AdvSmoothPanel2);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
