@@ -1354,5 +1354,5 @@ QString TQuery::UpdateTable() const
 
 TResultSet TQuery::FetchRows(const QVariant &)
 {
-    return Connection()->Execute(FSQL);
+    return Connection()->Execute(FSQL, Params);
 }

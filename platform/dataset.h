@@ -333,6 +333,8 @@ class TQuery : public TDataSet
     explicit TQuery(QObject *parent = nullptr) : TDataSet(parent) {}
     QString SQL() const { return FSQL; }
     void SetSQL(const QString &sql) { FSQL = sql; }
+    // Values bound to the "?" markers of the SQL text, in order; they apply from the next Open.
+    QVariantList Params;
     QString UpdateTable() const override;
 
   protected:

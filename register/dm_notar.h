@@ -119,6 +119,17 @@ class TDataModul_Notar : public QObject
     // (empty: nothing happens).
     std::function<void()> OnOpenConfiguration;
 
+    // ==== Person search (dm_notar_persons.cpp) ====
+    // Replaces the statement of SQL_QueryPerson and opens it: the persons whose upper-cased NAME
+    // begins with name and, when a first name is given, whose upper-cased FIRSTNAME begins with
+    // it; a number is looked for as the beginning of a name. Empty strings are values not given.
+    // The rows come in the order of sortField (a column name), by NAME without one. The values
+    // are bound as parameters; "%" and "_" keep their meaning. The grid is detached meanwhile.
+    // Errors go on to the caller; the query then stays closed.
+    void SearchPersons(const QString &number, const QString &name, const QString &firstName,
+                       const QString &sortField);
+    // ==== end of the person search ====
+
     // The SQL monitor's memory: the last 1000 trace events.
     static constexpr int TraceKeep = 1000;
     const std::deque<TTraceEvent> &TraceEvents() const { return FTraceEvents; }
