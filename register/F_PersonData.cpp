@@ -5,6 +5,7 @@
 #include "base/u_logfile.h"
 #include "platform/db_binder.h"
 #include "platform/db_navigator.h"
+#include "platform/exceptions.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_widgets.h"
 #include "register/F_PersonAuswahl.h"
@@ -557,11 +558,17 @@ void TForm_Person::ASBPersonToUrkundeClick()
 
 void TForm_Person::LMDButtonOKClick()
 {
+    TDataSet &person = Dm().ZTablePerson;
+    const bool pending = person.State() == TDataSetState::Edit || person.State() == TDataSetState::Insert;
     try {
-        Dm().ZTablePerson.Post();
+        person.Post();
         RefreshDetails();
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Post: ") + ErrorMessage(e), 1);
+        // A change the database refused must not look saved: the user would close the window and
+        // lose it. Saving with nothing to save stays a matter for the log.
+        if (pending && !dynamic_cast<const EAbort *>(&e))
+            ShowError(QStringLiteral("Speichern der Person ist nicht möglich.\r") + ErrorMessage(e));
     }
 }
 
@@ -588,10 +595,11 @@ void TForm_Person::NavigatorEditClick()
 int ShowPersonForm(int id)
 {
     try {
-        if (!Form_Person) {
+        if (!Form_Person)
             new TForm_Person();
+        // Also after a new connection (configuration, statistics), which closed the person table.
+        if (!DataModul_Notar->ZTablePerson.Active())
             Form_Person->FormCreate();
-        }
         Form_Person->show();
         Form_Person->raise();
         Form_Person->activateWindow();

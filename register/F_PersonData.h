@@ -125,7 +125,8 @@ class TForm_Person : public TQVZFORMMODAL, public IPersonControls
 // The one person window, null until the first ShowPersonForm.
 extern TForm_Person *Form_Person;
 
-// Makes the window on first use and shows it in front; then id >= 0 shows that person, id -2
+// Makes the window on first use (and opens its datasets again when a new connection closed them)
+// and shows it in front; then id >= 0 shows that person, id -2
 // creates a new person ("Neu anlegen"), any other id keeps the shown one. Catches every failure:
 // returns -1 then, else 0.
 int ShowPersonForm(int id);

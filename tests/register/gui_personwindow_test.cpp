@@ -6,6 +6,7 @@
 #include "platform/u_widgets.h"
 #include "register/F_PersonAuswahl.h"
 #include "register/F_PersonData.h"
+#include "register/u_VelloranConfig.h"
 #include "support/person_fixture.h"
 
 #include <QComboBox>
@@ -126,6 +127,14 @@ TEST_F(PersonWindowTest, ShowsTheFirstPersonByNameReadOnlyAndKeepsAPendingChange
     // A person that does not exist leaves the shown one.
     EXPECT_EQ(ShowPersonForm(4711), 0);
     EXPECT_EQ(ShownId(), Karl);
+
+    // A new connection closes the window's datasets; showing it opens them again.
+    Dm->ConnectDatabase(ProgramConfig.ConnectionString);
+    EXPECT_FALSE(Dm->ZTablePerson.Active());
+    EXPECT_EQ(ShowPersonForm(Anna), 0);
+    EXPECT_EQ(ShownId(), Anna);
+    EXPECT_TRUE(Dm->VertretenDurch.Active());
+    EXPECT_TRUE(Dm->Vertritt.Active());
 }
 
 TEST_F(PersonWindowTest, NewPersonIsStoredAtOnceAndCopyRepeatsEveryFieldButTheKey)
@@ -180,7 +189,7 @@ TEST_F(PersonWindowTest, DeleteIsRefusedWhileThePersonHasDeeds)
     EXPECT_EQ(PersonColumn(Karl, "NAME"), "<no person>");
 }
 
-TEST_F(PersonWindowTest, SaveWithoutEditOnlyLogs)
+TEST_F(PersonWindowTest, SaveWithoutEditOnlyLogsARefusedSaveIsShown)
 {
     TForm_Person *w = Window();
     NewLog();
@@ -189,6 +198,17 @@ TEST_F(PersonWindowTest, SaveWithoutEditOnlyLogs)
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("Post: ")) << log[0].toStdString();
     EXPECT_TRUE(Messages.Entries.empty());
+
+    // The database refuses a name longer than its column: logged, shown, and still pending.
+    w->NavigatorEdit->click();
+    Dm->ZTablePerson.FieldByName("NAME")->SetAsString(QString(100, u'X'));
+    w->ASButtonOK->click();
+    EXPECT_TRUE(NewLog().first().startsWith("Post: "));
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+    EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Speichern der Person ist nicht möglich.\r"));
+    EXPECT_EQ(Dm->ZTablePerson.State(), TDataSetState::Edit);
+    EXPECT_EQ(PersonColumn(Anna, "NAME"), "Beispiel");
 }
 
 TEST_F(PersonWindowTest, RepresentativesAddJumpAndRemove)
