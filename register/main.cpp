@@ -1,6 +1,7 @@
 // The program's entry: the units start in a fixed order (log first, so that every later step can
 // log; then the program's own settings, the shared settings and the tools), the application runs,
 // and the units shut down in reverse order, so that "Stop" is the log's last line of the run.
+#include "base/F_Messagesbox.h"
 #include "base/U_RUQTOOLS.h"
 #include "base/dm_basis.h"
 #include "base/u_application.h"
@@ -52,6 +53,9 @@ void QuitOnTerminationSignals(QApplication &app)
         while (read(SignalPipe[0], &c, 1) > 0) {
         }
         notifier->setEnabled(false);
+        // A program being ended asks nobody anything any more: a message that comes up during
+        // the shut-down (a connection the signal broke, for one) must not keep it waiting.
+        SetMessageBoxResponder([](TMessageBoxKind, const QString &, const QString &) { return 2; });
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });

@@ -61,7 +61,10 @@ TEST(StartupE2E, CopiedProgramLogsItsRunFromStartupToStop)
             QThread::msleep(50);
     }
     ASSERT_FALSE(logFile.isEmpty());
-    QThread::msleep(500); // let the window come up
+    // Let the main window come up: its data module has connected once the subject list is open.
+    for (int i = 0; i < 600 && !ReadAll(logFile).contains("open Bezeichnung"); ++i)
+        QThread::msleep(50);
+    QThread::msleep(200);
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(15000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
