@@ -14,6 +14,8 @@
 #include "register/F_Config.h"
 #include "register/F_ConfigVorgaenge.h"
 #include "register/F_Jahr.h"
+#include "register/F_PersonAuswahl.h"
+#include "register/F_PersonData.h"
 #include "register/F_PreViewAdressrolle.h"
 #include "register/F_Statistik.h"
 #include "register/F_VertreterAuswahl.h"
@@ -615,7 +617,7 @@ void TForm_RolleMain::Hilfe1Click()
 // "Nachtrag/Korrektur" has no function.
 void TForm_RolleMain::Korrektur1Click() {}
 
-// Commands that other dialogs and printouts carry out; they are hooked in as those arrive.
+// Commands carried out by other windows and dialogs.
 void TForm_RolleMain::Suchen1Click()
 {
     Volltextsuche(*FindDialog2);
@@ -643,8 +645,20 @@ void TForm_RolleMain::KonfigurationVorgangstitel1Click()
     ShowConfigVorgaenge();
     LoadSubjects();
 }
-void TForm_RolleMain::Stammdaten1Click() {}
-void TForm_RolleMain::ActionPersonhinzufuegenExecute() {}
+void TForm_RolleMain::Stammdaten1Click()
+{
+    ShowPersonForm(-1);
+}
+void TForm_RolleMain::ActionPersonhinzufuegenExecute()
+{
+    if (!DataModul_Notar->IsDeedOpen())
+        return;
+    int key = 0;
+    QString text;
+    QString address;
+    if (SelectPerson(key, text, address, true) == mrOk)
+        DataModul_Notar->AddPersonToDeed(text, key);
+}
 void TForm_RolleMain::Drucken1Click()
 {
     PrintDeedRegister(PrintDialog1, false);
@@ -695,4 +709,12 @@ void TForm_RolleMain::bersicht1Click()
 {
     ShowPreview(DataModul_Notar->DeedsDataSet());
 }
-void TForm_RolleMain::JvDBGrid1DblClick() {}
+// The participant's person in the person window; every error is passed over.
+void TForm_RolleMain::JvDBGrid1DblClick()
+{
+    try {
+        ShowPersonForm(int(
+            DataModul_Notar->ZTableUrkundeBeteiligte.FieldByName(QStringLiteral("PERSON_ID"))->AsInteger()));
+    } catch (...) {
+    }
+}
