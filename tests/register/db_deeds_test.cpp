@@ -204,6 +204,12 @@ TEST_F(DeedsDb, ClosingAndTheOpenFlag)
     EXPECT_TRUE(Module().IsDeedOpen());
     Module().CloseDeed();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE")), 0);
+    // Edit there starts a new deed with its number and defaults.
+    Module().EditDeed();
+    EXPECT_EQ(Module().DeedsDataSet()->State(), TDataSetState::Insert);
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("1"));
+    EXPECT_EQ(Current(QStringLiteral("ORTAMTSGESCHAEFT")), QStringLiteral("Geschäftsstelle"));
+    Module().DeedsDataSet()->Cancel();
 
     const int key = AddDeed(QStringLiteral("1"), Day2024);
     Db.Execute(QStringLiteral("update URKUNDE set READONLY = null where IDM_URKUNDE = ?"), {key});
