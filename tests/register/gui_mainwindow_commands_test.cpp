@@ -6,6 +6,7 @@
 #include "platform/db_binder.h"
 #include "platform/db_navigator.h"
 #include "platform/u_widgets.h"
+#include "register/F_PersonAuswahl.h"
 #include "register/F_RolleMain.h"
 #include "register/F_VertreterAuswahl.h"
 #include "register/u_VelloranConfig.h"
@@ -259,6 +260,41 @@ TEST_F(MainWindowCommands, RemovingAParticipantAsksFirst)
     for (const QString &line : Folder.LogTexts())
         logged = logged || line.startsWith(QStringLiteral("Exception: PersonentfernenExecute"));
     EXPECT_TRUE(logged);
+}
+
+TEST_F(MainWindowCommands, PersonFromTheSearchEntersTheDeedWithItsRepresentative)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    AddDeed(QStringLiteral("1"), Day2024);
+    auto person = [this](const QString &name, const QString &firstName, const QString &town) {
+        const int key = int(Db.GeneratorValue(QStringLiteral("GEN_PERSON")));
+        Db.Execute(
+            QStringLiteral("insert into PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) values (?, ?, ?, ?)"),
+            {key, name, firstName, town});
+        return key;
+    };
+    const int anna = person(QStringLiteral("Muster"), QStringLiteral("Anna"), QStringLiteral("Köln"));
+    const int karl = person(QStringLiteral("Schmidt"), QStringLiteral("Karl"), QStringLiteral("Bonn"));
+    Db.Execute(QStringLiteral("insert into PERSON2PERSON (FROMPERSON, TOPERSON) values (?, ?)"),
+               {anna, karl});
+    TMessageBoxRecorder boxes({1});
+    TForm_RolleMain &w = Start();
+    // The user looks for "Muster" and takes the hit.
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(Form_PersonAuswahl, nullptr);
+        Form_PersonAuswahl->EditKreterium->setText(QStringLiteral("Muster"));
+        Form_PersonAuswahl->Search();
+        Form_PersonAuswahl->LMDButtonOKClick();
+    });
+    w.ZurUrkundehinzufgen1->trigger();
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_EQ(boxes.Entries[0].Title, QStringLiteral("Vertreter übernehmen?"));
+    EXPECT_EQ(Db.Execute(QStringLiteral("select PERSONTEXT from URKUNDEBETEIDIGTE"))
+                  .Rows.value(0)
+                  .value(0)
+                  .toString(),
+              QStringLiteral("Anna Muster,Köln vertr. durch: Schmidt,Karl,Bonn"));
+    EXPECT_EQ(w.JvDBGrid1->model()->rowCount(), 1);
 }
 
 TEST_F(MainWindowCommands, ManualOpensHtmlOrElsePdf)
