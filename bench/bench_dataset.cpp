@@ -2,15 +2,11 @@
 // participants: opening the deeds of the year, a refresh, and appending and posting one deed, each
 // next to the same work done with the bare connection (TConnection::Execute) in the same run.
 // Memory: the resident size a dataset holding the year's deeds adds, and the process's peak.
+#include "bench/bench_support.h"
 #include "platform/dataset.h"
-#include "platform/fb_driver.h"
-#include "register/dm_createDB.h"
 
 #include <QDate>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,54 +16,9 @@ const QString kDeedsOfYear =
     QStringLiteral("select * from Urkunde where  AUSSTELLUNGSTAG >= '2024/01/01' AND "
                    "AUSSTELLUNGSTAG < '2025/01/01'  order by IDM_URKUNDE");
 
-class TBenchDatabase
-{
-  public:
-    TBenchDatabase()
-    {
-        if (!FDir.isValid())
-            throw std::runtime_error("no temporary folder");
-        Path = FDir.path() + QStringLiteral("/NOTAR.FDB");
-        if (!CopyTemplateIfMissing(Path, QStringLiteral(VELLORAN_DIST_DIR "/EmptyDB/NOTAR.FDB")))
-            throw std::runtime_error("template missing: build the program first");
-        TConnection db;
-        Connect(db);
-        db.Execute(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
-            "WHILE (i < 1000) DO BEGIN "
-            "INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES "
-            "(GEN_ID(GEN_PERSON, 1), 'Müller ' || :i, 'Jürgen', 'Köln'); i = i + 1; END "
-            "i = 0; WHILE (i < 10000) DO BEGIN "
-            "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
-            "GEGENSTAND, "
-            "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
-            "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
-            "'Grundstückskaufvertrag', 'Bemerkung zur Urkunde ' || :i, MOD(:i, 2)); i = i + 1; END "
-            "i = 0; WHILE (i < 30000) DO BEGIN "
-            "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) VALUES "
-            "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), 46 + MOD(:i, 10000), 45 + MOD(:i, 1000), "
-            "'Jürgen Müller, Köln vertr. durch: Schmidt, Anna, Bonn'); i = i + 1; END "
-            "END"));
-    }
-    void Connect(TConnection &db) const
-    {
-        RegisterFirebirdDriver();
-        db.Protocol = QLatin1String(FirebirdProtocol);
-        db.HostName = QStringLiteral("LOCALHOST");
-        db.Database = Path;
-        db.User = QStringLiteral("sysdba");
-        db.Password = QStringLiteral("pinewheel");
-        db.Connect();
-    }
-    QString Path;
-
-  private:
-    QTemporaryDir FDir;
-};
-
 TBenchDatabase &Database()
 {
-    static TBenchDatabase database;
+    static TBenchDatabase database{QString::fromUtf8(kSeedYearWithThreeParticipants)};
     return database;
 }
 

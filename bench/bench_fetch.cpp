@@ -1,13 +1,11 @@
 // Fetching the deeds of one year from an embedded database holding 10,000 deeds of that year and
 // 30,000 participants: through the driver (TConnection::Execute) and with the bare client library.
+#include "bench/bench_support.h"
 #include "platform/db_connection.h"
 #include "platform/fb_driver.h"
-#include "register/dm_createDB.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <ibase.h>
@@ -24,55 +22,9 @@ const QDate kYearEnd(2025, 1, 1);
 const QString kDeedsOfYear = QStringLiteral("SELECT * FROM URKUNDE WHERE AUSSTELLUNGSTAG >= ? AND "
                                             "AUSSTELLUNGSTAG < ? ORDER BY IDM_URKUNDE");
 
-// One database for the whole run: a copy of the template filled by the server itself.
-class TBenchDatabase
-{
-  public:
-    TBenchDatabase()
-    {
-        if (!FDir.isValid())
-            throw std::runtime_error("no temporary folder");
-        Path = FDir.path() + QStringLiteral("/NOTAR.FDB");
-        if (!CopyTemplateIfMissing(Path, QStringLiteral(VELLORAN_DIST_DIR "/EmptyDB/NOTAR.FDB")))
-            throw std::runtime_error("template missing: build the program first");
-        TConnection db;
-        Connect(db);
-        db.Execute(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
-            "WHILE (i < 1000) DO BEGIN "
-            "INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES "
-            "(GEN_ID(GEN_PERSON, 1), 'Müller ' || :i, 'Jürgen', 'Köln'); i = i + 1; END "
-            "i = 0; WHILE (i < 10000) DO BEGIN "
-            "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
-            "GEGENSTAND, "
-            "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
-            "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
-            "'Grundstückskaufvertrag', 'Bemerkung zur Urkunde ' || :i, MOD(:i, 2)); i = i + 1; END "
-            "i = 0; WHILE (i < 30000) DO BEGIN "
-            "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) VALUES "
-            "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), 46 + MOD(:i, 10000), 45 + MOD(:i, 1000), "
-            "'Jürgen Müller, Köln vertr. durch: Schmidt, Anna, Bonn'); i = i + 1; END "
-            "END"));
-    }
-    void Connect(TConnection &db) const
-    {
-        RegisterFirebirdDriver();
-        db.Protocol = QLatin1String(FirebirdProtocol);
-        db.HostName = QStringLiteral("LOCALHOST");
-        db.Database = Path;
-        db.User = QStringLiteral("sysdba");
-        db.Password = QStringLiteral("pinewheel");
-        db.Connect();
-    }
-    QString Path;
-
-  private:
-    QTemporaryDir FDir;
-};
-
 TBenchDatabase &Database()
 {
-    static TBenchDatabase database;
+    static TBenchDatabase database{QString::fromUtf8(kSeedYearWithThreeParticipants)};
     return database;
 }
 

@@ -4,15 +4,13 @@
 //                  updates, each committed on its own;
 //   name register: the bare fetch of the name-register rows.
 // Counters: pages per second and the process's peak resident memory.
+#include "bench/bench_support.h"
 #include "platform/dataset.h"
 #include "platform/db_connection.h"
-#include "platform/fb_driver.h"
 #include "platform/u_printcanvas.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
-#include "register/dm_createDB.h"
 
-#include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,20 +30,12 @@ const char *const NameRegisterSql =
     "ORDER BY P.NAME, B.PERSONTEXT, U.IDM_URKUNDE";
 
 // A fresh copy of the template holding the year, made once for the whole run.
-struct TBenchDatabase {
-    QTemporaryDir Dir;
+struct TPrintDatabase {
+    TBenchDatabase File;
     TConnection Db;
-    TBenchDatabase()
+    TPrintDatabase()
     {
-        const QString path = Dir.filePath(QStringLiteral("NOTAR.FDB"));
-        CopyTemplateIfMissing(path, QStringLiteral(VELLORAN_DIST_DIR "/EmptyDB/NOTAR.FDB"));
-        RegisterFirebirdDriver();
-        Db.Protocol = QLatin1String(FirebirdProtocol);
-        Db.HostName = QStringLiteral("LOCALHOST");
-        Db.Database = path;
-        Db.User = QStringLiteral("sysdba");
-        Db.Password = QStringLiteral("pinewheel");
-        Db.Connect();
+        File.Connect(Db);
         Db.StartTransaction();
         for (int p = 1; p <= Persons; ++p)
             Db.Execute(
@@ -77,9 +67,9 @@ struct TBenchDatabase {
     void OpenAllDeeds() { Db.Execute(QStringLiteral("UPDATE URKUNDE SET READONLY = 0")); }
 };
 
-TBenchDatabase &Database()
+TPrintDatabase &Database()
 {
-    static TBenchDatabase db;
+    static TPrintDatabase db;
     return db;
 }
 
@@ -101,7 +91,7 @@ std::unique_ptr<QPrinter> PdfPrinter(const QString &file)
 
 void BM_DeedRegisterToPdf(benchmark::State &state)
 {
-    TBenchDatabase &db = Database();
+    TPrintDatabase &db = Database();
     QTemporaryDir out;
     int pages = 0;
     for (auto _ : state) {
@@ -135,7 +125,7 @@ void BM_DeedRegisterToPdf(benchmark::State &state)
 
 void BM_DeedRegisterFloor(benchmark::State &state)
 {
-    TBenchDatabase &db = Database();
+    TPrintDatabase &db = Database();
     for (auto _ : state) {
         state.PauseTiming();
         db.OpenAllDeeds();
@@ -152,7 +142,7 @@ void BM_DeedRegisterFloor(benchmark::State &state)
 
 void BM_NameRegisterToPdf(benchmark::State &state)
 {
-    TBenchDatabase &db = Database();
+    TPrintDatabase &db = Database();
     QTemporaryDir out;
     int pages = 0;
     for (auto _ : state) {
@@ -175,7 +165,7 @@ void BM_NameRegisterToPdf(benchmark::State &state)
 
 void BM_NameRegisterFloor(benchmark::State &state)
 {
-    TBenchDatabase &db = Database();
+    TPrintDatabase &db = Database();
     for (auto _ : state) {
         const TResultSet rows = db.Db.Execute(QString::fromLatin1(NameRegisterSql));
         benchmark::DoNotOptimize(rows);
@@ -191,11 +181,5 @@ BENCHMARK(BM_NameRegisterToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithApplication(argc, argv);
 }
