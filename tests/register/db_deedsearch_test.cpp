@@ -8,9 +8,7 @@
 #include "register/u_VelloranConfig.h"
 #include "register/u_deedsearch.h"
 #include "register/u_notarrules.h"
-#include "support/db_fixture.h"
-#include "support/messagebox_recorder.h"
-#include "support/startup_programfolder.h"
+#include "support/dm_fixture.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -51,20 +49,13 @@ const TParticipantRow kParticipants[] = {
     {105, 14, "Gisela Brandt,Kiel"},   {106, 5, "Anna Müller,Berlin"},
 };
 
-class DeedSearchDbTest : public ::testing::Test
+class DeedSearchDbTest : public TDataModuleFixture
 {
   protected:
     void SetUp() override
     {
         LogLevel = 10;
-        ProgramFolder = Folder.Path();
-        ProgramConfig = {};
-        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
-        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
-        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
-        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
-        Dm = std::make_unique<TDataModul_Notar>();
-        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        ASSERT_NO_FATAL_FAILURE(TDataModuleFixture::SetUp());
 
         for (const TDeedRow &d : kDeeds) {
             const QDateTime issued =
@@ -107,10 +98,6 @@ class DeedSearchDbTest : public ::testing::Test
         Messages.Entries.clear();
         return n;
     }
-
-    TTempProgramFolder Folder;
-    TMessageBoxRecorder Messages;
-    std::unique_ptr<TDataModul_Notar> Dm;
 };
 
 TEST_F(DeedSearchDbTest, NumberSearch)

@@ -4,9 +4,7 @@
 #include "platform/exceptions.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
-#include "support/db_fixture.h"
-#include "support/messagebox_recorder.h"
-#include "support/startup_programfolder.h"
+#include "support/dm_fixture.h"
 
 #include <QFile>
 #include <gmock/gmock.h>
@@ -17,18 +15,13 @@ using ::testing::StartsWith;
 
 namespace
 {
-class DataModuleDbTest : public ::testing::Test
+class DataModuleDbTest : public TDataModuleFixture
 {
   protected:
     void SetUp() override
     {
         LogLevel = 10;
-        ProgramFolder = Folder.Path();
-        ProgramConfig = {};
-        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
-        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
-        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
-        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
+        ASSERT_NO_FATAL_FAILURE(PrepareProgramFolder());
     }
 
     QStringList NewLog()
@@ -39,8 +32,6 @@ class DataModuleDbTest : public ::testing::Test
         return fresh;
     }
 
-    TTempProgramFolder Folder;
-    TMessageBoxRecorder Messages;
     int FLogMark = 0;
 };
 

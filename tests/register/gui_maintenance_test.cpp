@@ -6,9 +6,7 @@
 #include "register/F_PreViewAdressrolle.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
-#include "support/db_fixture.h"
-#include "support/messagebox_recorder.h"
-#include "support/startup_programfolder.h"
+#include "support/dm_fixture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -16,20 +14,13 @@
 
 namespace
 {
-class MaintenanceView : public ::testing::Test
+class MaintenanceView : public TDataModuleFixture
 {
   protected:
     void SetUp() override
     {
         LogLevel = 10;
-        ProgramFolder = Folder.Path();
-        ProgramConfig = {};
-        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
-        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
-        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
-        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
-        Dm = std::make_unique<TDataModul_Notar>();
-        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        ASSERT_NO_FATAL_FAILURE(TDataModuleFixture::SetUp());
         Sql("insert into PERSON (IDM_PERSON, NAME) values (1, 'Weber')");
         // Deed 1 with two participants, deed 2 without, deed 3 with one.
         for (int id : {1, 2, 3})
@@ -44,7 +35,6 @@ class MaintenanceView : public ::testing::Test
     }
     void TearDown() override { Dm.reset(); }
 
-    TResultSet Sql(const QString &sql) { return Dm->ZConnectionFirebird.Execute(sql); }
     QString Column(const QString &sql)
     {
         QStringList values;
@@ -52,10 +42,6 @@ class MaintenanceView : public ::testing::Test
             values << row.value(0).toString();
         return values.join(',');
     }
-
-    TTempProgramFolder Folder;
-    TMessageBoxRecorder Messages;
-    std::unique_ptr<TDataModul_Notar> Dm;
 };
 
 TEST_F(MaintenanceView, ShowsEveryFieldRefreshesAndClosesTheNameRegisterWhenHidden)

@@ -6,9 +6,7 @@
 #include "register/F_Statistik.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
-#include "support/db_fixture.h"
-#include "support/messagebox_recorder.h"
-#include "support/startup_programfolder.h"
+#include "support/dm_fixture.h"
 #include "support/xls_reader.h"
 
 #include <QDate>
@@ -19,19 +17,12 @@
 
 namespace
 {
-class Statistik : public ::testing::Test
+class Statistik : public TDataModuleFixture
 {
   protected:
     void SetUp() override
     {
-        ProgramFolder = Folder.Path();
-        ProgramConfig = {};
-        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
-        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
-        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
-        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
-        Dm = std::make_unique<TDataModul_Notar>();
-        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        ASSERT_NO_FATAL_FAILURE(TDataModuleFixture::SetUp());
         Dm->ActiveYear = 2024;
     }
     void TearDown() override
@@ -66,9 +57,6 @@ class Statistik : public ::testing::Test
         return rows;
     }
 
-    TTempProgramFolder Folder;
-    TMessageBoxRecorder Messages;
-    std::unique_ptr<TDataModul_Notar> Dm;
     std::vector<TFileDialogRequest> Requests;
 };
 

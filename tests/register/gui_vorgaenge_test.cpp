@@ -5,9 +5,7 @@
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
-#include "support/db_fixture.h"
-#include "support/messagebox_recorder.h"
-#include "support/startup_programfolder.h"
+#include "support/dm_fixture.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -18,19 +16,12 @@
 
 namespace
 {
-class SubjectListEditor : public ::testing::Test
+class SubjectListEditor : public TDataModuleFixture
 {
   protected:
     void SetUp() override
     {
-        ProgramFolder = Folder.Path();
-        ProgramConfig = {};
-        Folder.WriteFile("EmptyDB/NOTAR.FDB", QByteArray());
-        QFile::remove(Folder.Path() + "EmptyDB/NOTAR.FDB");
-        ASSERT_TRUE(QFile::copy(TemplateDatabasePath(), Folder.Path() + "EmptyDB/NOTAR.FDB"));
-        ProgramConfig.ConnectionString = Folder.Path() + "DATABASE/NOTAR.FDB";
-        Dm = std::make_unique<TDataModul_Notar>();
-        ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+        ASSERT_NO_FATAL_FAILURE(TDataModuleFixture::SetUp());
         Dm->ZConnectionFirebird.Execute("delete from VORFALL");
         // Stored as the program's first start writes it: lines joined by a lone CR.
         Dm->ZConnectionFirebird.Execute("insert into VORFALL (TEXT) values (?)", {"Kaufvertrag\rTestament"});
@@ -71,10 +62,6 @@ class SubjectListEditor : public ::testing::Test
         });
         return ShowConfigVorgaenge();
     }
-
-    TTempProgramFolder Folder;
-    TMessageBoxRecorder Messages;
-    std::unique_ptr<TDataModul_Notar> Dm;
 };
 
 TEST_F(SubjectListEditor, OkStoresTheTypedListWithCrLfLines)
