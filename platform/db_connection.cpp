@@ -18,6 +18,22 @@ QString TraceCategoryName(TTraceCategory category)
     return QStringLiteral("Other");
 }
 
+TTraceEvent MakeTraceEvent(TTraceCategory category, const QString &protocol, const QString &message,
+                           const EDatabaseError *error)
+{
+    TTraceEvent e;
+    e.Time = QDateTime::currentDateTime();
+    e.Category = category;
+    e.Protocol = protocol;
+    e.Message = message;
+    if (error) {
+        e.Failed = true;
+        e.ErrorCode = error->ErrorCode();
+        e.Error = error->Message();
+    }
+    return e;
+}
+
 QString TTraceEvent::Text() const
 {
     QString s = Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" cat: ") +

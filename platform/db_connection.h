@@ -90,6 +90,11 @@ struct TTraceEvent {
 
 QString TraceCategoryName(TTraceCategory category);
 
+// An event stamped with the current time; failed, with the error's code and text, when error is
+// given.
+TTraceEvent MakeTraceEvent(TTraceCategory category, const QString &protocol, const QString &message,
+                           const EDatabaseError *error);
+
 // What a driver gets to connect with.
 struct TConnectionSettings {
     QString Protocol;

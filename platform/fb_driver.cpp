@@ -25,22 +25,6 @@ const char kTpb[] = {
 // A select on its own reads in a read-only snapshot: consistent, and its commit writes nothing.
 const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
-TTraceEvent MakeEvent(TTraceCategory category, const QString &protocol, const QString &message,
-                      const EDatabaseError *error)
-{
-    TTraceEvent e;
-    e.Time = QDateTime::currentDateTime();
-    e.Category = category;
-    e.Protocol = protocol;
-    e.Message = message;
-    if (error) {
-        e.Failed = true;
-        e.ErrorCode = error->ErrorCode();
-        e.Error = error->Message();
-    }
-    return e;
-}
-
 class TTransaction
 {
   public:
@@ -415,11 +399,11 @@ void FirebirdCreateDatabase(const QString &statement, const std::function<void(c
     if (st.Failed()) {
         EDatabaseError e(FirebirdErrorText(st.v), int(st.v[1]));
         if (trace)
-            trace(MakeEvent(TTraceCategory::Execute, QLatin1String(FirebirdProtocol), statement, &e));
+            trace(MakeTraceEvent(TTraceCategory::Execute, QLatin1String(FirebirdProtocol), statement, &e));
         throw e;
     }
     if (trace)
-        trace(MakeEvent(TTraceCategory::Execute, QLatin1String(FirebirdProtocol), statement, nullptr));
+        trace(MakeTraceEvent(TTraceCategory::Execute, QLatin1String(FirebirdProtocol), statement, nullptr));
     if (tr) {
         TStatus s2;
         isc_commit_transaction(s2, &tr);
@@ -460,7 +444,7 @@ class TFbDriver final : public TDbDriver
     void Trace(TTraceCategory category, const QString &message, const EDatabaseError *error = nullptr)
     {
         if (OnTrace)
-            OnTrace(MakeEvent(category, FProtocol, message, error));
+            OnTrace(MakeTraceEvent(category, FProtocol, message, error));
     }
     TResultSet Run(const QString &sql, const QVariantList &params, bool changesData = false);
     TResultSet RunIn(TTransaction &tr, std::unique_ptr<TTransaction> *writer, const QString &sql,

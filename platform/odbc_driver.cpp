@@ -13,22 +13,6 @@
 namespace
 {
 
-TTraceEvent MakeEvent(TTraceCategory category, const QString &protocol, const QString &message,
-                      const EDatabaseError *error)
-{
-    TTraceEvent e;
-    e.Time = QDateTime::currentDateTime();
-    e.Category = category;
-    e.Protocol = protocol;
-    e.Message = message;
-    if (error) {
-        e.Failed = true;
-        e.ErrorCode = error->ErrorCode();
-        e.Error = error->Message();
-    }
-    return e;
-}
-
 EDatabaseError ErrorOf(const QSqlError &error)
 {
     bool ok = false;
@@ -231,7 +215,7 @@ class TOdbcDriver final : public TDbDriver
     void Trace(TTraceCategory category, const QString &message, const EDatabaseError *error = nullptr)
     {
         if (OnTrace)
-            OnTrace(MakeEvent(category, FProtocol, message, error));
+            OnTrace(MakeTraceEvent(category, FProtocol, message, error));
     }
     QSqlDatabase Database() const { return QSqlDatabase::database(FName, false); }
     void Live() const
