@@ -3,6 +3,7 @@
 #include "base/u_logfile.h"
 #include "platform/program_path.h"
 #include "platform/u_inifile.h"
+#include "platform/u_strings.h"
 
 #include <QFileInfo>
 
@@ -14,18 +15,6 @@ QString SharedLogFolder;
 
 namespace
 {
-// Blanks and control characters off both ends, nothing else.
-QString TrimControl(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // One walk over the key table serves reading and writing.
 class TWalk
 {

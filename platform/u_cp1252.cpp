@@ -1,6 +1,7 @@
 #include "platform/u_cp1252.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <array>
 
 namespace
@@ -42,4 +43,15 @@ QString FromCp1252(const QByteArray &bytes)
         out.append(QChar(u >= 0x80 && u < 0xA0 ? HighTable[u - 0x80] : char16_t(u)));
     }
     return out;
+}
+
+QString FromUtf8OrCp1252(const QByteArray &bytes, bool *isUtf8)
+{
+    // Stateless: a sequence cut off at the end is an error, not something kept for more bytes.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    const bool valid = !utf8.hasError();
+    if (isUtf8)
+        *isUtf8 = valid;
+    return valid ? text : FromCp1252(bytes);
 }

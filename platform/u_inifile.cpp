@@ -1,6 +1,7 @@
 #include "platform/u_inifile.h"
 
 #include "platform/u_cp1252.h"
+#include "platform/u_strings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,30 +11,6 @@
 namespace
 {
 const QByteArray Utf8Signature("\xEF\xBB\xBF");
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-// Blanks and control characters off both ends; other white space belongs to the value.
-QString TrimControl(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // "[Name]" gives Name; anything else is no section header.
 bool ParseSection(const QString &line, QString &name)
@@ -115,7 +92,7 @@ bool TryStrToInt(const QString &text, int &value)
         return false;
     quint64 magnitude = 0;
     for (; i < n; ++i) {
-        const int d = HexDigit(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0 || (!hex && d > 9))
             return false;
         magnitude = magnitude * (hex ? 16 : 10) + static_cast<quint64>(d);
@@ -164,12 +141,10 @@ void TIniFile::Load()
         FEncoding = TEncoding::Utf8WithSignature;
         bytes.remove(0, Utf8Signature.size());
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(bytes);
-    if (utf8.hasError()) {
+    bool utf8 = true;
+    text = FromUtf8OrCp1252(bytes, &utf8);
+    if (!utf8)
         FEncoding = TEncoding::Cp1252;
-        text = FromCp1252(bytes);
-    }
     bool endSeen = false;
     qsizetype start = 0;
     while (start < text.size()) {

@@ -1,6 +1,7 @@
 #include "platform/u_vcard.h"
 
 #include "platform/u_cp1252.h"
+#include "platform/u_strings.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -108,13 +109,6 @@ bool ParseProperty(const QString &line, TProperty &p)
     return true;
 }
 
-bool IsValidUtf8(const QByteArray &bytes, QString &text)
-{
-    QStringDecoder decoder(QStringConverter::Utf8);
-    text = decoder(bytes);
-    return !decoder.hasError();
-}
-
 bool IsWindowsCharset(const QString &charset)
 {
     return charset == QLatin1String("WINDOWS-1252") || charset == QLatin1String("CP1252") ||
@@ -128,9 +122,9 @@ QString DecodeCharset(const QByteArray &bytes, const QString &charset)
 {
     QString text;
     if (charset.isEmpty())
-        return IsValidUtf8(bytes, text) ? text : FromCp1252(bytes);
+        return FromUtf8OrCp1252(bytes);
     if (charset == QLatin1String("UTF-8") || charset == QLatin1String("UTF8"))
-        return IsValidUtf8(bytes, text) ? text : FromCp1252(bytes);
+        return FromUtf8OrCp1252(bytes);
     if (IsWindowsCharset(charset))
         return FromCp1252(bytes);
     QStringDecoder decoder(charset.toLatin1().constData());
@@ -142,18 +136,6 @@ QString DecodeCharset(const QByteArray &bytes, const QString &charset)
     return FromCp1252(bytes);
 }
 
-int HexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 QString DecodeQuotedPrintable(const QString &value, const QString &charset)
 {
     const bool utf8 = charset.isEmpty() || charset.startsWith(QLatin1String("UTF"));
@@ -161,8 +143,9 @@ QString DecodeQuotedPrintable(const QString &value, const QString &charset)
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         if (c == u'=') {
-            if (i + 2 < value.size() && HexValue(value[i + 1]) >= 0 && HexValue(value[i + 2]) >= 0) {
-                bytes.append(char(HexValue(value[i + 1]) * 16 + HexValue(value[i + 2])));
+            if (i + 2 < value.size() && HexDigitValue(value[i + 1]) >= 0 &&
+                HexDigitValue(value[i + 2]) >= 0) {
+                bytes.append(char(HexDigitValue(value[i + 1]) * 16 + HexDigitValue(value[i + 2])));
                 i += 2;
             }
             // A lone "=" is what is left of a soft line break: it stands for nothing.
@@ -330,8 +313,7 @@ QString DecodeTextFile(const QByteArray &bytes)
     }
     // Address books of today write vCards in UTF-8 without a signature; read as the ANSI code page
     // every umlaut of such a card would be stored garbled. Text that is not valid UTF-8 is ANSI.
-    QString text;
-    return IsValidUtf8(bytes, text) ? text : FromCp1252(bytes);
+    return FromUtf8OrCp1252(bytes);
 }
 
 QStringList SplitTextLines(const QString &text)

@@ -9,11 +9,6 @@ namespace
 const QChar CR(u'\r');
 const QChar LF(u'\n');
 
-bool IsControlOrBlank(QChar c)
-{
-    return c.unicode() <= 32;
-}
-
 QString YearLiteral(int year)
 {
     return QStringLiteral("'%1/01/01'").arg(year);
@@ -54,17 +49,6 @@ QString NameRegisterSql(int year)
 }
 
 // ---- Register number ---------------------------------------------------------------------------
-
-QString TrimControl(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsControlOrBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && IsControlOrBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 qint32 LeadingDigitsValue(const QString &number)
 {

@@ -3,6 +3,8 @@
 // the next register number, the defaults of a new deed, the year check, the participant text, the
 // subject list and the texts the main window composes. The data module and the windows feed them
 // plain values and act on the result.
+#include "platform/u_strings.h" // TrimControl
+
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -71,10 +73,6 @@ QString YearTableFilter(int year);
 QString NameRegisterSql(int year);
 
 // ---- Register number ---------------------------------------------------------------------------
-
-// Removes every character with a code of 32 or less (blanks, CR, LF, other control characters)
-// from both ends.
-QString TrimControl(const QString &text);
 
 // Value of the leading ASCII digits "0".."9" of a register number ("12a" -> 12, "A7" -> 0,
 // "" -> 0). Reads saturating: a value beyond the 32-bit range stays at 2147483647 instead of
