@@ -1,5 +1,7 @@
 #include "platform/db_gridmodel.h"
 
+#include <QTableView>
+
 TDBGridModel::TDBGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 TDBGridModel::~TDBGridModel() = default;
@@ -161,4 +163,12 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
     }
     f->SetAsString(value.toString());
     return true;
+}
+
+void FitColumnsToDisplayWidths(QTableView *grid, TDBGridModel *model)
+{
+    const int charWidth = grid->fontMetrics().averageCharWidth();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (TField *field = model->FieldAt(c))
+            grid->setColumnWidth(c, field->DisplayWidth() * charWidth + 8);
 }

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <functional>
 
+class QTableView;
+
 class TDBGridModel : public QAbstractTableModel, private TDataLink
 {
     Q_OBJECT
@@ -52,3 +54,6 @@ class TDBGridModel : public QAbstractTableModel, private TDataLink
     QVector<int> FColumns; // field index per visible column
     int FLastRow = -1;
 };
+
+// Each column of the grid as wide as its field's display width in characters of the grid's font.
+void FitColumnsToDisplayWidths(QTableView *grid, TDBGridModel *model);

@@ -14,18 +14,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace
-{
-// Each column as wide as its field's display width in characters of the grid's font.
-void FitColumnsToDisplayWidths(QTableView *grid, TDBGridModel *model)
-{
-    const int charWidth = grid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (TField *field = model->FieldAt(c))
-            grid->setColumnWidth(c, field->DisplayWidth() * charWidth + 8);
-}
-} // namespace
-
 // ---------------------------------------------------------------- TZSQLProcessor
 
 void TZSQLProcessor::Execute()
