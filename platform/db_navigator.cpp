@@ -6,13 +6,7 @@
 
 namespace
 {
-struct TButtonInfo {
-    const char *Name;
-    const char *Hint;
-    QStyle::StandardPixmap Icon;
-};
-
-const TButtonInfo ButtonInfo[TDBNavigator::nbCount] = {
+const TDBButtonRow::TButtonInfo ButtonInfo[TDBNavigator::nbCount] = {
     {"First", "Erster Datensatz", QStyle::SP_MediaSkipBackward},
     {"Prior", "Vorheriger Datensatz", QStyle::SP_MediaSeekBackward},
     {"Next", "Nächster Datensatz", QStyle::SP_MediaSeekForward},
@@ -23,34 +17,40 @@ const TButtonInfo ButtonInfo[TDBNavigator::nbCount] = {
 };
 } // namespace
 
-TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
+TDBButtonRow::TDBButtonRow(QWidget *parent, const TButtonInfo *buttons, int count) : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(1);
-    for (int i = 0; i < nbCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(ButtonInfo[i].Name));
-        b->setToolTip(QString::fromUtf8(ButtonInfo[i].Hint));
-        b->setIcon(style()->standardIcon(ButtonInfo[i].Icon));
+        b->setObjectName(QString::fromLatin1(buttons[i].Name));
+        b->setToolTip(QString::fromUtf8(buttons[i].Hint));
+        b->setIcon(style()->standardIcon(buttons[i].Icon));
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [this, i] { BtnClick(TButton(i)); });
+        connect(b, &QToolButton::clicked, this, [this, i] { Clicked(i); });
         row->addWidget(b);
-        FButtons[i] = b;
+        FButtons.append(b);
     }
     row->addStretch(1);
-    UpdateButtons();
 }
 
-TDBNavigator::~TDBNavigator()
+TDBButtonRow::~TDBButtonRow()
 {
     TDataLink::SetDataSource(nullptr);
 }
 
-void TDBNavigator::SetDataSource(TDataSource *source)
+void TDBButtonRow::SetDataSource(TDataSource *source)
 {
     TDataLink::SetDataSource(source);
+    UpdateButtons();
+}
+
+// ---------------------------------------------------------------- TDBNavigator
+
+TDBNavigator::TDBNavigator(QWidget *parent) : TDBButtonRow(parent, ButtonInfo, nbCount)
+{
     UpdateButtons();
 }
 
@@ -105,11 +105,11 @@ void TDBNavigator::UpdateButtons()
     // it sets those flags.
     const bool atStart = !ds || ds->RecNo() <= 1;
     const bool atEnd = !ds || ds->RecNo() >= ds->RowCount();
-    FButtons[nbFirst]->setEnabled(active && !atStart);
-    FButtons[nbPrior]->setEnabled(active && !atStart);
-    FButtons[nbNext]->setEnabled(active && !atEnd);
-    FButtons[nbLast]->setEnabled(active && !atEnd);
-    FButtons[nbPost]->setEnabled(editing);
-    FButtons[nbCancel]->setEnabled(editing);
-    FButtons[nbRefresh]->setEnabled(active);
+    ButtonAt(nbFirst)->setEnabled(active && !atStart);
+    ButtonAt(nbPrior)->setEnabled(active && !atStart);
+    ButtonAt(nbNext)->setEnabled(active && !atEnd);
+    ButtonAt(nbLast)->setEnabled(active && !atEnd);
+    ButtonAt(nbPost)->setEnabled(editing);
+    ButtonAt(nbCancel)->setEnabled(editing);
+    ButtonAt(nbRefresh)->setEnabled(active);
 }

@@ -4,23 +4,57 @@
 // only away from the end, post and cancel only while the record is edited or inserted.
 #include "platform/dataset.h"
 
+#include <QStyle>
+#include <QVector>
 #include <QWidget>
 #include <functional>
 
 class QToolButton;
 
-class TDBNavigator : public QWidget, private TDataLink
+// A row of tool buttons bound to a data source. The buttons are brought up to date whenever the
+// dataset opens or closes, changes its state or rows, or moves; what they do and when they are
+// enabled is the business of the row that derives from this.
+class TDBButtonRow : public QWidget, protected TDataLink
+{
+    Q_OBJECT
+  public:
+    struct TButtonInfo {
+        const char *Name;
+        const char *Hint;
+        QStyle::StandardPixmap Icon;
+    };
+
+    ~TDBButtonRow() override;
+
+    void SetDataSource(TDataSource *source);
+    TDataSource *DataSource() const { return TDataLink::DataSource(); }
+
+  protected:
+    // One button per entry, left to right; a click calls Clicked with the entry's index. The
+    // deriving constructor calls UpdateButtons once it is ready.
+    TDBButtonRow(QWidget *parent, const TButtonInfo *buttons, int count);
+    QToolButton *ButtonAt(int index) const { return FButtons[index]; }
+    virtual void Clicked(int index) = 0;
+    virtual void UpdateButtons() = 0;
+
+  private:
+    void ActiveChanged() override { UpdateButtons(); }
+    void StateChanged() override { UpdateButtons(); }
+    void DataSetChanged() override { UpdateButtons(); }
+    void DataSetScrolled() override { UpdateButtons(); }
+
+    QVector<QToolButton *> FButtons;
+};
+
+class TDBNavigator : public TDBButtonRow
 {
     Q_OBJECT
   public:
     enum TButton { nbFirst, nbPrior, nbNext, nbLast, nbPost, nbCancel, nbRefresh, nbCount };
 
     explicit TDBNavigator(QWidget *parent = nullptr);
-    ~TDBNavigator() override;
 
-    void SetDataSource(TDataSource *source);
-    TDataSource *DataSource() const { return TDataLink::DataSource(); }
-    QToolButton *Button(TButton button) const { return FButtons[button]; }
+    QToolButton *Button(TButton button) const { return ButtonAt(button); }
     // Runs the dataset operation of a button, as a click does.
     void BtnClick(TButton button);
 
@@ -29,11 +63,6 @@ class TDBNavigator : public QWidget, private TDataLink
     std::function<void(const std::function<void()> &)> Runner;
 
   private:
-    void ActiveChanged() override { UpdateButtons(); }
-    void StateChanged() override { UpdateButtons(); }
-    void DataSetChanged() override { UpdateButtons(); }
-    void DataSetScrolled() override { UpdateButtons(); }
-    void UpdateButtons();
-
-    QToolButton *FButtons[nbCount] = {};
+    void Clicked(int index) override { BtnClick(TButton(index)); }
+    void UpdateButtons() override;
 };

@@ -21,13 +21,7 @@ bool Editing(const TDataSet *ds)
     return ds && (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert);
 }
 
-struct TButtonInfo {
-    const char *Name;
-    const char *Hint;
-    QStyle::StandardPixmap Icon;
-};
-
-const TButtonInfo ButtonInfo[TEditNavigator::nbCount] = {
+const TDBButtonRow::TButtonInfo ButtonInfo[TEditNavigator::nbCount] = {
     {"Edit", "Bearbeiten", QStyle::SP_FileDialogDetailedView},
     {"Post", "Speichern", QStyle::SP_DialogApplyButton},
     {"Cancel", "Abbrechen", QStyle::SP_DialogCancelButton},
@@ -37,35 +31,15 @@ const TButtonInfo ButtonInfo[TEditNavigator::nbCount] = {
 
 // ---------------------------------------------------------------- TEditNavigator
 
-TEditNavigator::TEditNavigator(QWidget *parent) : QWidget(parent)
+TEditNavigator::TEditNavigator(QWidget *parent) : TDBButtonRow(parent, ButtonInfo, nbCount)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 2, 200, 2);
-    row->setSpacing(1);
-    for (int i = 0; i < nbCount; ++i) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(ButtonInfo[i].Name));
-        b->setToolTip(QString::fromUtf8(ButtonInfo[i].Hint));
-        b->setIcon(style()->standardIcon(ButtonInfo[i].Icon));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, GuardedSlot([this, i] { BtnClick(TButton(i)); }));
-        row->addWidget(b);
-        FButtons[i] = b;
-    }
-    row->addStretch(1);
+    layout()->setContentsMargins(2, 2, 200, 2);
     UpdateButtons();
 }
 
-TEditNavigator::~TEditNavigator()
+void TEditNavigator::Clicked(int index)
 {
-    TDataLink::SetDataSource(nullptr);
-}
-
-void TEditNavigator::SetDataSource(TDataSource *source)
-{
-    TDataLink::SetDataSource(source);
-    UpdateButtons();
+    Guarded([this, index] { BtnClick(TButton(index)); });
 }
 
 void TEditNavigator::BtnClick(TButton button)
@@ -95,10 +69,10 @@ void TEditNavigator::UpdateButtons()
 {
     const TDataSet *ds = DataSource() ? DataSource()->DataSet() : nullptr;
     const bool active = ds && ds->Active();
-    FButtons[nbEdit]->setEnabled(active && !Editing(ds) && !ds->ReadOnly);
-    FButtons[nbPost]->setEnabled(Editing(ds));
-    FButtons[nbCancel]->setEnabled(Editing(ds));
-    FButtons[nbRefresh]->setEnabled(active);
+    ButtonAt(nbEdit)->setEnabled(active && !Editing(ds) && !ds->ReadOnly);
+    ButtonAt(nbPost)->setEnabled(Editing(ds));
+    ButtonAt(nbCancel)->setEnabled(Editing(ds));
+    ButtonAt(nbRefresh)->setEnabled(active);
 }
 
 // ---------------------------------------------------------------- TCrLfMemoBinder

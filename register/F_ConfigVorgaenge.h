@@ -3,6 +3,7 @@
 // line, edited as the text of the one row of table VORFALL.
 #include "base/F_QVZFORMMODAL.h"
 #include "platform/db_binder.h"
+#include "platform/db_navigator.h"
 
 #include <QWidget>
 
@@ -12,27 +13,21 @@ class QToolButton;
 
 // The navigator of the editor: edit, post, cancel and refresh of the current row. Edit only while
 // the row is shown unchanged, post and cancel only while it is edited, refresh while it is open.
-class TEditNavigator : public QWidget, private TDataLink
+class TEditNavigator : public TDBButtonRow
 {
     Q_OBJECT
   public:
     enum TButton { nbEdit, nbPost, nbCancel, nbRefresh, nbCount };
 
     explicit TEditNavigator(QWidget *parent = nullptr);
-    ~TEditNavigator() override;
 
-    void SetDataSource(TDataSource *source);
-    QToolButton *Button(TButton button) const { return FButtons[button]; }
+    QToolButton *Button(TButton button) const { return ButtonAt(button); }
     // The dataset operation of a button, as a click runs it (inside the command guard).
     void BtnClick(TButton button);
 
   private:
-    void ActiveChanged() override { UpdateButtons(); }
-    void StateChanged() override { UpdateButtons(); }
-    void DataSetChanged() override { UpdateButtons(); }
-    void UpdateButtons();
-
-    QToolButton *FButtons[nbCount] = {};
+    void Clicked(int index) override;
+    void UpdateButtons() override;
 };
 
 // Writes the memo's lines separated by CR LF, as the list has always been stored.
