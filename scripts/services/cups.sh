@@ -1,21 +1,60 @@
 #!/bin/bash
-# A CUPS scheduler with the test print queue "velloran-test": a raw queue whose backend stores every
-# job's document and title under /tmp/velloran-cups/jobs (tests/support/cups/capture-backend).
-#   cups.sh start   starts cupsd when no scheduler runs, installs the backend, adds the queue
-#   cups.sh stop    stops the scheduler again if this script started it
-# Safe to run again; there is no systemd here, so cupsd runs directly.
+# A CUPS scheduler of the tests' own with the test print queue "velloran-test": a raw queue whose
+# backend stores every job's document and title under /tmp/velloran-cups/jobs
+# (tests/support/cups/capture-backend).
+#   cups.sh start   starts the scheduler unless it runs, installs the backend, adds the queue
+#   cups.sh stop    stops the scheduler again
+# The scheduler has its own configuration, spool and socket (/tmp/velloran-cups/cups.sock) and no
+# network port, so it neither touches nor depends on a CUPS of the machine; tests reach it through
+# CUPS_SERVER. Safe to run again; there is no systemd here, so cupsd runs directly.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 QUEUE=velloran-test
 STATE=/tmp/velloran-cups
+SOCKET=$STATE/cups.sock
 BACKEND=/usr/lib/cups/backend/velloran-capture
+export CUPS_SERVER=$SOCKET
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 
-running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+running() { [ -S "$SOCKET" ] && lpstat -r 2>/dev/null | grep -q "is running"; }
+
+write_config() {
+  local etc=$STATE/etc
+  mkdir -p "$etc/ppd" "$STATE/spool/tmp" "$STATE/cache" "$STATE/run/certs" "$STATE/log"
+  chmod 1777 "$STATE/spool/tmp"
+  : >"$STATE/log/error_log"
+  cat >"$etc/cupsd.conf" <<CONF
+Listen $SOCKET
+Browsing No
+LogLevel warn
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+  cat >"$etc/cups-files.conf" <<CONF
+ServerRoot $etc
+RequestRoot $STATE/spool
+TempDir $STATE/spool/tmp
+CacheDir $STATE/cache
+StateDir $STATE/run
+AccessLog $STATE/log/access_log
+ErrorLog $STATE/log/error_log
+PageLog $STATE/log/page_log
+CONF
+}
 
 start() {
   mkdir -p "$STATE/jobs"
@@ -30,20 +69,26 @@ start() {
     $SUDO install -m 0700 -o root -g root tests/support/cups/capture-backend "$BACKEND"
   fi
   if ! running; then
-    $SUDO mkdir -p /run/cups
-    $SUDO setsid cupsd -f </dev/null >/dev/null 2>&1 9>&- &
+    write_config
+    rm -f "$SOCKET"
+    $SUDO setsid cupsd -f -c "$STATE/etc/cupsd.conf" -s "$STATE/etc/cups-files.conf" \
+      </dev/null >"$STATE/log/cupsd.out" 2>&1 9>&- &
     echo $! >"$STATE/cupsd.pid"
     for _ in $(seq 1 100); do
       running && break
       sleep 0.1
     done
-    running || { echo "cups: the scheduler did not start"; return 1; }
+    running || {
+      echo "cups: the scheduler did not start"
+      cat "$STATE/log/cupsd.out" "$STATE/log/error_log" 2>/dev/null
+      return 1
+    }
   fi
   if ! lpstat -p "$QUEUE" >/dev/null 2>&1; then
-    $SUDO lpadmin -p "$QUEUE" -E -v velloran-capture:/ -m raw 2>/dev/null
+    lpadmin -p "$QUEUE" -E -v velloran-capture:/ -m raw 2>/dev/null
   fi
-  $SUDO cupsenable "$QUEUE"
-  $SUDO cupsaccept "$QUEUE"
+  cupsenable "$QUEUE"
+  cupsaccept "$QUEUE"
 }
 
 stop() {
@@ -57,6 +102,7 @@ stop() {
       sleep 0.1
     done
   fi
+  rm -f "$SOCKET"
 }
 
 case "${1:-}" in

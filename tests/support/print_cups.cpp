@@ -10,6 +10,10 @@ namespace
 {
 const char *const CaptureFolder = "/tmp/velloran-cups/jobs";
 
+// The test queue lives on a scheduler of its own (scripts/services/cups.sh), reached through its
+// socket; set before anything in this program talks to CUPS, the print dialog plugin included.
+const bool CupsServerSet = qputenv("CUPS_SERVER", "/tmp/velloran-cups/cups.sock");
+
 bool QueueReady()
 {
     QProcess p;
