@@ -34,6 +34,49 @@ TTraceEvent MakeTraceEvent(TTraceCategory category, const QString &protocol, con
     return e;
 }
 
+QVariant DefaultLiteralValue(const QString &source, TFieldType type)
+{
+    if (source.isEmpty() || source.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QVariant();
+    QString literal = source;
+    bool quoted =
+        source.size() >= 2 && source.startsWith(QLatin1Char('\'')) && source.endsWith(QLatin1Char('\''));
+    if (quoted)
+        literal = source.mid(1, source.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    bool ok = false;
+    switch (type) {
+    case TFieldType::SmallInt:
+    case TFieldType::Integer:
+    case TFieldType::BigInt: {
+        qint64 n = literal.toLongLong(&ok);
+        return ok ? QVariant(n) : QVariant();
+    }
+    case TFieldType::Float: {
+        double d = literal.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case TFieldType::String:
+    case TFieldType::Memo:
+    case TFieldType::Blob:
+        return quoted ? QVariant(literal) : QVariant();
+    case TFieldType::Date: {
+        QDate d = QDate::fromString(literal, Qt::ISODate);
+        return quoted && d.isValid() ? QVariant(d) : QVariant();
+    }
+    case TFieldType::DateTime: {
+        QDateTime d = QDateTime::fromString(literal, Qt::ISODate);
+        return quoted && d.isValid() ? QVariant(d) : QVariant();
+    }
+    case TFieldType::Time: {
+        QTime t = QTime::fromString(literal, Qt::ISODate);
+        return quoted && t.isValid() ? QVariant(t) : QVariant();
+    }
+    case TFieldType::Unknown:
+        break;
+    }
+    return QVariant();
+}
+
 QString TTraceEvent::Text() const
 {
     QString s = Time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral(" cat: ") +

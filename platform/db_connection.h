@@ -55,6 +55,11 @@ struct TColumnInfo {
     QVariant DefaultValue;     // the schema's column default (null when none), already typed
 };
 
+// A column default written as an SQL literal, as a value of the column's type: NULL, a number, a
+// quoted text (doubled quotes undone) or a quoted ISO date, time or timestamp. Anything else, such
+// as a function or a keyword standing for the moment of the insert, gives null.
+QVariant DefaultLiteralValue(const QString &source, TFieldType type);
+
 // Values in rows and parameters: a null QVariant is SQL NULL. Integers are qint64, texts QString,
 // dates QDate, timestamps QDateTime, times QTime, floats double, binary blobs QByteArray.
 struct TResultSet {

@@ -163,28 +163,16 @@ QVariant ParseOdbcDefault(QString source, TFieldType type)
     source = source.trimmed();
     while (source.size() >= 2 && source.startsWith(QLatin1Char('(')) && source.endsWith(QLatin1Char(')')))
         source = source.mid(1, source.size() - 2).trimmed();
-    if (source.isEmpty() || source.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
-        return QVariant();
-    const bool quoted =
-        source.size() >= 2 && source.startsWith(QLatin1Char('\'')) && source.endsWith(QLatin1Char('\''));
-    QString literal =
-        quoted ? source.mid(1, source.size() - 2).replace(QLatin1String("''"), QLatin1String("'")) : source;
-    bool ok = false;
     switch (type) {
     case TFieldType::SmallInt:
     case TFieldType::Integer:
-    case TFieldType::BigInt: {
-        qint64 n = literal.toLongLong(&ok);
-        return ok ? QVariant(n) : QVariant();
-    }
-    case TFieldType::Float: {
-        double d = literal.toDouble(&ok);
-        return ok ? QVariant(d) : QVariant();
-    }
+    case TFieldType::BigInt:
+    case TFieldType::Float:
     case TFieldType::String:
     case TFieldType::Memo:
-        return quoted ? QVariant(literal) : QVariant();
+        return DefaultLiteralValue(source, type);
     default:
+        // Dates, times and binary columns get no typed default from this driver.
         return QVariant();
     }
 }
