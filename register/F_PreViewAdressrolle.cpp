@@ -169,17 +169,8 @@ void TForm_PreViewAdressrolle::RunRepair(TZSQLProcessor &processor)
 {
     if (!DataModul_Notar)
         return;
-    // Closing a dataset throws away a record being edited; write such records first, as moving
-    // away from them would.
-    for (TDataSet *d : DataModul_Notar->AllDataSets()) {
-        if (d->State() != TDataSetState::Edit && d->State() != TDataSetState::Insert)
-            continue;
-        try {
-            d->CheckBrowseMode();
-        } catch (...) {
-            WriteLog(QStringLiteral("Exception Post: ") + d->objectName(), 1);
-        }
-    }
+    // Closing a dataset throws away a record being edited; such records are written first.
+    DataModul_Notar->PostPendingEdits();
     DataModul_Notar->CloseAll();
     processor.Execute();
 }

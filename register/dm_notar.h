@@ -105,6 +105,9 @@ class TDataModul_Notar : public QObject
     // ---- routines (none of them raises)
     void ConnectDatabase(const QString &connectionString);
     void PostAll();
+    // Writes every record being edited or inserted, as moving away from it would (a refused one
+    // is logged), so that closing the datasets throws no typed-in data away.
+    void PostPendingEdits();
     void CloseAll();
     void RefreshAll();
     void InsertAndCopy(TDataSet &table, const QString &keyField);
@@ -208,7 +211,6 @@ class TDataModul_Notar : public QObject
   private:
     void SetupComponents();
     void ClearConnection();
-    void PostPendingEdits();
     std::deque<TTraceEvent> FTraceEvents;
     int FTraceListener = 0;
 };
