@@ -21,6 +21,11 @@ as_firebird() { $SUDO setpriv --reuid=firebird --regid=firebird --init-groups "$
 
 start() {
   listening && return 0
+  # The server binds to "localhost" (Debian's firebird.conf) and the tests connect to it by that
+  # name; a minimal root may come without /etc/hosts.
+  if ! getent hosts localhost >/dev/null; then
+    echo "127.0.0.1 localhost" | $SUDO tee -a /etc/hosts >/dev/null
+  fi
   mkdir -p "$STATE"
   $SUDO install -d -o firebird -g firebird -m 0770 "$RUN_DIR"
   # The security database can only be changed while no server holds it.

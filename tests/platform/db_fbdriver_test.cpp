@@ -1,11 +1,15 @@
 // The Firebird driver against a real embedded database (a fresh copy of the template per test).
 #include "platform/fb_driver.h"
+#include "register/dm_createDB.h"
 #include "support/db_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -339,30 +343,53 @@ TEST_F(FbDriver, SecondProcessOnTheSameFileIsRefused)
 }
 
 // The embedded engine must not need the server's lock folder, which only its own account may write.
-// Run as root, this runs a database test of this program again as the unprivileged "nobody"; run as
-// a normal user, every test here already shows it.
+// Run as root, this runs the test below again as the unprivileged "nobody", from a copy of this
+// program in a folder that user can reach (the build tree may lie under root's home); the child
+// makes its own database, so it needs nothing of the build tree.
 TEST(FbEmbedded, WorksForANormalUser)
 {
     if (getuid() != 0)
         GTEST_SKIP() << "running as a normal user already";
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        GTEST_SKIP() << "setpriv not installed";
+    ASSERT_FALSE(setpriv.isEmpty()) << "setpriv not installed";
+    QTemporaryDir dir(QStringLiteral("/tmp/velloran-nobody-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString exe = dir.filePath(QStringLiteral("fbtest"));
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(), exe));
+    ASSERT_EQ(chmod(QFile::encodeName(exe).constData(), 0755), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("FIREBIRD_LOCK"));
-    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("HOME"), dir.path());
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(setpriv,
             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-             QStringLiteral("--clear-groups"), QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-             QStringLiteral("--gtest_filter=FbDriver.ExplicitTransactionsCommitOrRollBackTogether")});
+             QStringLiteral("--clear-groups"), exe, QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=FbEmbedded.DISABLED_CreateAndWriteAsThisUser")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromLocal8Bit(p.readAll());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_THAT(out.toStdString(), HasSubstr("[  PASSED  ] 1 test"));
+}
+
+// Run only by the test above, as "nobody": make a database with the embedded engine, write, read.
+TEST(FbEmbedded, DISABLED_CreateAndWriteAsThisUser)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("NOTAR.FDB"));
+    ASSERT_NO_THROW(CreateDatabaseFile(path));
+    TConnection db;
+    ASSERT_NO_THROW(ConnectEmbedded(db, path));
+    db.Execute(QStringLiteral("CREATE TABLE T (I INTEGER)"));
+    db.Execute(QStringLiteral("INSERT INTO T (I) VALUES (?)"), {qint64(7)});
+    const TResultSet r = db.Execute(QStringLiteral("SELECT I FROM T"));
+    ASSERT_EQ(r.Rows.size(), 1);
+    EXPECT_EQ(r.Rows[0][0].toLongLong(), 7);
 }
 
 } // namespace
