@@ -1,73 +1,40 @@
 // A new deed ("&Neu": refresh of the year, walk back to the last number, insert with the defaults,
 // post, edit) with 10,000 deeds in the active year, and the start-up up to the shown main window,
 // each next to the bare client fetch of the same deeds in the same run.
-#include "base/F_Messagesbox.h"
+#include "bench/bench_support.h"
 #include "platform/clock.h"
-#include "platform/fb_driver.h"
 #include "register/F_RolleMain.h"
-#include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
-#include <stdexcept>
 
 namespace
 {
 constexpr int kYear = 2024;
 
-class TBenchDatabase
-{
-  public:
-    TBenchDatabase()
-    {
-        if (!FDir.isValid())
-            throw std::runtime_error("no temporary folder");
-        Path = FDir.path() + QStringLiteral("/NOTAR.FDB");
-        if (!CopyTemplateIfMissing(Path, QStringLiteral(VELLORAN_DIST_DIR "/EmptyDB/NOTAR.FDB")))
-            throw std::runtime_error("template missing: build the program first");
-        TConnection db;
-        Connect(db);
-        db.Execute(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
-            "INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES (GEN_ID(GEN_PERSON, 1), 'Müller', "
-            "'Jürgen', 'Köln'); "
-            "WHILE (i < 10000) DO BEGIN "
-            "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
-            "GEGENSTAND, "
-            "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
-            "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
-            "'Grundstückskaufvertrag', 'Bemerkung ' || :i, 1); "
-            "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) VALUES "
-            "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), GEN_ID(GEN_URKUNDE_IDM, 0), 45, 'Jürgen Müller,Köln'); "
-            "i = i + 1; END END"));
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = Path;
-        ProgramConfig.Autologon = true;
-    }
-    void Connect(TConnection &db) const
-    {
-        RegisterFirebirdDriver();
-        db.Protocol = QLatin1String(FirebirdProtocol);
-        db.HostName = QStringLiteral("LOCALHOST");
-        db.Database = Path;
-        db.User = QStringLiteral("sysdba");
-        db.Password = QStringLiteral("pinewheel");
-        db.Connect();
-    }
-    QString Path;
-
-  private:
-    QTemporaryDir FDir;
-};
+// One person in every deed of the year, so that the walk and the detail have rows to read.
+const QString kSeed = QStringLiteral(
+    "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
+    "INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES (GEN_ID(GEN_PERSON, 1), 'Müller', "
+    "'Jürgen', 'Köln'); "
+    "WHILE (i < 10000) DO BEGIN "
+    "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
+    "GEGENSTAND, "
+    "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
+    "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
+    "'Grundstückskaufvertrag', 'Bemerkung ' || :i, 1); "
+    "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) VALUES "
+    "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), GEN_ID(GEN_URKUNDE_IDM, 0), 45, 'Jürgen Müller,Köln'); "
+    "i = i + 1; END END");
 
 TBenchDatabase &Database()
 {
-    static TBenchDatabase database;
+    static TBenchDatabase database(kSeed);
+    database.UseForProgram();
     return database;
 }
 
@@ -131,13 +98,5 @@ BENCHMARK(BM_StartUpToShownMainWindow)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No message box may wait for a user here.
-    SetMessageBoxResponder([](TMessageBoxKind, const QString &, const QString &) { return 1; });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithApplication(argc, argv);
 }
