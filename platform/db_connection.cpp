@@ -5,15 +5,24 @@
 QString TraceCategoryName(TTraceCategory category)
 {
     switch (category) {
-    case TTraceCategory::Connect: return QStringLiteral("Connect");
-    case TTraceCategory::Disconnect: return QStringLiteral("Disconnect");
-    case TTraceCategory::Transaction: return QStringLiteral("Transaction");
-    case TTraceCategory::Execute: return QStringLiteral("Execute");
-    case TTraceCategory::Prepare: return QStringLiteral("Prepare");
-    case TTraceCategory::BindPrepared: return QStringLiteral("Bind prepared");
-    case TTraceCategory::ExecutePrepared: return QStringLiteral("Execute prepared");
-    case TTraceCategory::UnprepPrepared: return QStringLiteral("Unprepare prepared");
-    case TTraceCategory::Other: break;
+    case TTraceCategory::Connect:
+        return QStringLiteral("Connect");
+    case TTraceCategory::Disconnect:
+        return QStringLiteral("Disconnect");
+    case TTraceCategory::Transaction:
+        return QStringLiteral("Transaction");
+    case TTraceCategory::Execute:
+        return QStringLiteral("Execute");
+    case TTraceCategory::Prepare:
+        return QStringLiteral("Prepare");
+    case TTraceCategory::BindPrepared:
+        return QStringLiteral("Bind prepared");
+    case TTraceCategory::ExecutePrepared:
+        return QStringLiteral("Execute prepared");
+    case TTraceCategory::UnprepPrepared:
+        return QStringLiteral("Unprepare prepared");
+    case TTraceCategory::Other:
+        break;
     }
     return QStringLiteral("Other");
 }
@@ -91,9 +100,9 @@ QString TTraceEvent::Text() const
 
 namespace
 {
-std::vector<TDriverFactory> &Factories()
+std::vector<std::pair<QString, TDriverFactory>> &Factories()
 {
-    static std::vector<TDriverFactory> factories;
+    static std::vector<std::pair<QString, TDriverFactory>> factories;
     return factories;
 }
 TDriverFactory &Override()
@@ -119,11 +128,23 @@ struct TConnection::TPrivate {
 
 TConnection::TConnection() : d(std::make_unique<TPrivate>()) {}
 
-TConnection::~TConnection() { Disconnect(); }
+TConnection::~TConnection()
+{
+    Disconnect();
+}
 
-void TConnection::RegisterDriver(TDriverFactory factory) { Factories().push_back(std::move(factory)); }
+void TConnection::RegisterDriver(const QString &name, TDriverFactory factory)
+{
+    for (const auto &[known, f] : Factories())
+        if (known == name)
+            return;
+    Factories().emplace_back(name, std::move(factory));
+}
 
-void TConnection::SetDriverOverride(TDriverFactory factory) { Override() = std::move(factory); }
+void TConnection::SetDriverOverride(TDriverFactory factory)
+{
+    Override() = std::move(factory);
+}
 
 void TConnection::Connect()
 {
@@ -132,7 +153,7 @@ void TConnection::Connect()
     std::unique_ptr<TDbDriver> driver;
     if (Override())
         driver = Override()(Protocol);
-    for (auto &f : Factories()) {
+    for (auto &[name, f] : Factories()) {
         if (driver)
             break;
         driver = f(Protocol);
@@ -176,26 +197,47 @@ void TConnection::Disconnect()
     }
 }
 
-bool TConnection::Connected() const { return d->Driver && d->Driver->Connected(); }
+bool TConnection::Connected() const
+{
+    return d->Driver && d->Driver->Connected();
+}
 
 TResultSet TConnection::Execute(const QString &sql, const QVariantList &params)
 {
     return d->Live().Execute(sql, params);
 }
 
-void TConnection::StartTransaction() { d->Live().StartTransaction(); }
-void TConnection::Commit() { d->Live().Commit(); }
-void TConnection::Rollback() { d->Live().Rollback(); }
-bool TConnection::InTransaction() const { return d->Driver && d->Driver->InTransaction(); }
+void TConnection::StartTransaction()
+{
+    d->Live().StartTransaction();
+}
+void TConnection::Commit()
+{
+    d->Live().Commit();
+}
+void TConnection::Rollback()
+{
+    d->Live().Rollback();
+}
+bool TConnection::InTransaction() const
+{
+    return d->Driver && d->Driver->InTransaction();
+}
 
 qint64 TConnection::GeneratorValue(const QString &generator, qint64 increment)
 {
     return d->Live().GeneratorValue(generator, increment);
 }
 
-QVector<TColumnInfo> TConnection::TableColumns(const QString &table) { return d->Live().TableColumns(table); }
+QVector<TColumnInfo> TConnection::TableColumns(const QString &table)
+{
+    return d->Live().TableColumns(table);
+}
 
-QStringList TConnection::PrimaryKey(const QString &table) { return d->Live().PrimaryKey(table); }
+QStringList TConnection::PrimaryKey(const QString &table)
+{
+    return d->Live().PrimaryKey(table);
+}
 
 void TConnection::AddClient(IConnectionClient *client)
 {
@@ -215,4 +257,7 @@ int TConnection::AddTraceListener(std::function<void(const TTraceEvent &)> liste
     return id;
 }
 
-void TConnection::RemoveTraceListener(int id) { d->Listeners.erase(id); }
+void TConnection::RemoveTraceListener(int id)
+{
+    d->Listeners.erase(id);
+}

@@ -46,13 +46,13 @@ enum class TFieldType {
 };
 
 struct TColumnInfo {
-    QString Name;              // upper case as the database reports it
+    QString Name; // upper case as the database reports it
     TFieldType Type = TFieldType::Unknown;
-    int Size = 0;              // characters for String, 0 otherwise
-    int Scale = 0;             // digits after the point for scaled numerics
+    int Size = 0;  // characters for String, 0 otherwise
+    int Scale = 0; // digits after the point for scaled numerics
     bool Nullable = true;
-    QString Relation;          // table the column comes from, where the driver can tell
-    QVariant DefaultValue;     // the schema's column default (null when none), already typed
+    QString Relation;      // table the column comes from, where the driver can tell
+    QVariant DefaultValue; // the schema's column default (null when none), already typed
 };
 
 // A column default written as an SQL literal, as a value of the column's type: NULL, a number, a
@@ -85,7 +85,7 @@ struct TTraceEvent {
     QDateTime Time;
     TTraceCategory Category = TTraceCategory::Other;
     QString Protocol;
-    QString Message;   // as a rule the SQL text
+    QString Message; // as a rule the SQL text
     bool Failed = false;
     int ErrorCode = 0;
     QString Error;
@@ -190,7 +190,8 @@ class TConnection
     void RemoveTraceListener(int id);
 
     // Registry of drivers by protocol: a factory that returns null does not handle the protocol.
-    static void RegisterDriver(TDriverFactory factory);
+    // A driver registers under its name once; registering the same name again does nothing.
+    static void RegisterDriver(const QString &name, TDriverFactory factory);
     // Test seam: the driver used for the next connects regardless of protocol (null: registry).
     static void SetDriverOverride(TDriverFactory factory);
 

@@ -1093,13 +1093,10 @@ std::unique_ptr<TDbDriver> NewFirebirdDriver()
 
 void RegisterFirebirdDriver()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    TConnection::RegisterDriver([](const QString &protocol) -> std::unique_ptr<TDbDriver> {
-        if (protocol.startsWith(QLatin1String("firebird"), Qt::CaseInsensitive))
-            return NewFirebirdDriver();
-        return nullptr;
-    });
+    TConnection::RegisterDriver(QStringLiteral("firebird"),
+                                [](const QString &protocol) -> std::unique_ptr<TDbDriver> {
+                                    if (protocol.startsWith(QLatin1String("firebird"), Qt::CaseInsensitive))
+                                        return NewFirebirdDriver();
+                                    return nullptr;
+                                });
 }

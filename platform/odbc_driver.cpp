@@ -455,14 +455,11 @@ std::unique_ptr<TDbDriver> NewOdbcDriver()
 
 void RegisterOdbcDriver()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    TConnection::RegisterDriver([](const QString &protocol) -> std::unique_ptr<TDbDriver> {
-        if (protocol.compare(QLatin1String(MsSqlProtocol), Qt::CaseInsensitive) == 0 ||
-            protocol.compare(QLatin1String(AdoProtocol), Qt::CaseInsensitive) == 0)
-            return NewOdbcDriver();
-        return nullptr;
-    });
+    TConnection::RegisterDriver(
+        QStringLiteral("odbc"), [](const QString &protocol) -> std::unique_ptr<TDbDriver> {
+            if (protocol.compare(QLatin1String(MsSqlProtocol), Qt::CaseInsensitive) == 0 ||
+                protocol.compare(QLatin1String(AdoProtocol), Qt::CaseInsensitive) == 0)
+                return NewOdbcDriver();
+            return nullptr;
+        });
 }
