@@ -1,9 +1,9 @@
 #include "base/u_logfile.h"
 
 #include "platform/clock.h"
+#include "platform/owner_files.h"
 #include "platform/program_path.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
@@ -70,10 +70,12 @@ void WriteLog(const QString &text, int level)
         // the turn of a month never lands in the previous month's file.
         const QDateTime now = Now();
         const QString fileName = LogFileName(now);
+        // The log holds names and addresses: a new file and a new log folder are the owner's
+        // only. A file that exists is appended to with the mode it has.
         if (!QFile::exists(fileName))
-            QDir().mkpath(LogFolder);
+            MakeOwnerOnlyPath(LogFolder);
         QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append, OwnerOnlyFile))
             return;
         const QString line = QLocale::c().toString(now, QStringLiteral("dd.MM.yyyy HH:mm:ss.zzz ")) +
                              LinePrefix + text + QStringLiteral("\r\n");

@@ -1,11 +1,11 @@
 #include "platform/u_inifile.h"
 
+#include "platform/owner_files.h"
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace
@@ -192,12 +192,11 @@ void TIniFile::Save() const
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         throw EIniFileError("write-protected: " + FFileName.toStdString());
-    // Written aside and renamed over the old file, so a full disk never leaves half a file.
-    QSaveFile file(FFileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileError("cannot write " + FFileName.toStdString() + ": " +
-                            file.errorString().toStdString());
+    // Written aside and renamed over the old file, so a full disk never leaves half a file. A new
+    // file may hold a server password: only its owner reads it; an existing one keeps its mode.
+    QString error;
+    if (!ReplaceFileContent(FFileName, bytes, &error))
+        throw EIniFileError("cannot write " + FFileName.toStdString() + ": " + error.toStdString());
 }
 
 int TIniFile::FindSection(const QString &section) const

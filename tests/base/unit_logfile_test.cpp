@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -96,4 +97,28 @@ TEST(LogFile, QtWarningsGoToTheLog)
     TTempProgramFolder folder;
     qWarning("Achtung %d", 42);
     EXPECT_EQ(folder.LogTexts().last(), QStringLiteral("Qt: Achtung 42"));
+}
+
+// The log holds names and addresses of the register.
+TEST(LogFile, ANewFileAndFolderAreTheOwnersOnlyAnOldFileKeepsItsMode)
+{
+    const auto mode = [](const QString &path) {
+        struct stat st = {};
+        return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    const mode_t umaskBefore = umask(0);
+    TClockOverride clock(April10);
+    TTempProgramFolder folder;
+    const QString logFolder = folder.Path() + QStringLiteral("log");
+    EXPECT_EQ(mode(logFolder), 0700u);
+    EXPECT_EQ(mode(logFolder + QStringLiteral("/202604.log")), 0600u);
+
+    clock.Set(QDateTime(QDate(2026, 5, 1), QTime(8, 0)));
+    const QString may = logFolder + QStringLiteral("/202605.log");
+    folder.WriteFile(QStringLiteral("log/202605.log"), QByteArray());
+    ASSERT_EQ(chmod(QFile::encodeName(may).constData(), 0640), 0);
+    WriteLog(QStringLiteral("Mai"), 1);
+    EXPECT_EQ(mode(may), 0640u);
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("log/202605.log")).endsWith(": Mai\r\n"));
+    umask(umaskBefore);
 }

@@ -2,11 +2,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
+mode_t Mode(const QString &path)
+{
+    struct stat st = {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
 class IniFile : public ::testing::Test
 {
   protected:
@@ -201,4 +209,32 @@ TEST_F(IniFile, WriteFailuresRaiseAndLeaveTheFile)
     EXPECT_THROW(ok.WriteString("NOTAR", "Name", "zwei\nZeilen"), EIniFileError);
     EXPECT_THROW(ok.WriteString("NOTAR", "A=B", "x"), EIniFileError);
     EXPECT_FALSE(QFile::exists(Path("Ok.INI")));
+}
+
+// The settings file may hold a server password.
+TEST_F(IniFile, ANewFileIsTheOwnersOnlyAndAnExistingOneKeepsItsMode)
+{
+    const mode_t umaskBefore = umask(0);
+    TIniFile fresh(Path("Neu.INI"));
+    fresh.WriteString("DB", "Connection", "server=/daten/notar.fdb");
+    EXPECT_EQ(Mode(Path("Neu.INI")), 0600u);
+
+    Write("[LOG]\r\nLevel=1\r\n");
+    ASSERT_EQ(chmod(QFile::encodeName(Path()).constData(), 0664), 0);
+    TIniFile existing(Path());
+    existing.WriteInteger("LOG", "Level", 10);
+    EXPECT_EQ(Mode(Path()), 0664u);
+
+    // A link stays a link; the file it points to gets the new content and keeps its mode.
+    ASSERT_TRUE(QFile::link(Path(), Path("Link.INI")));
+    TIniFile link(Path("Link.INI"));
+    link.WriteInteger("LOG", "Level", 60);
+    EXPECT_TRUE(QFileInfo(Path("Link.INI")).isSymLink());
+    EXPECT_EQ(Read(), QByteArray("[LOG]\r\nLevel=60\r\n"));
+    EXPECT_EQ(Mode(Path()), 0664u);
+    umask(umaskBefore);
+
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"Link.INI", "Neu.INI", "Test.INI"}));
 }

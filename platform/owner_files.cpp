@@ -1,0 +1,116 @@
+#include "platform/owner_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool WriteAll(int fd, const QByteArray &content)
+{
+    const char *data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// For a file in a folder that takes no new files: the file itself keeps its inode, so its mode and
+// owner stay anyway.
+bool WriteInPlace(const QByteArray &path, const QByteArray &content, QString *error)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = ErrorText(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok && error)
+        *error = ErrorText(writeError);
+    return ok;
+}
+} // namespace
+
+bool MakeOwnerOnlyPath(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(folder);
+    const QFileInfo info(clean);
+    if (info.isDir())
+        return true;
+    const QString parent = info.path();
+    if (parent != clean && !MakeOwnerOnlyPath(parent))
+        return false;
+    if (::mkdir(QFile::encodeName(clean).constData(), 0700) == 0)
+        return true;
+    // Another program may have made it meanwhile.
+    return errno == EEXIST && QFileInfo(clean).isDir();
+}
+
+bool ReplaceFileContent(const QString &path, const QByteArray &content, QString *error)
+{
+    const QFileInfo link(path);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : path;
+    const QByteArray dest = QFile::encodeName(target);
+    struct stat old = {};
+    const bool existed = ::stat(dest.constData(), &old) == 0;
+
+    const QFileInfo info(target);
+    QByteArray temp =
+        QFile::encodeName(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    // mkstemp makes the file rw------- whatever the umask, so no one else can read it at any time.
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        const int e = errno;
+        if (existed && (e == EACCES || e == EPERM))
+            return WriteInPlace(dest, content, error);
+        if (error)
+            *error = ErrorText(e);
+        return false;
+    }
+    bool ok = WriteAll(fd, content);
+    if (ok && existed) {
+        // Changing the owner is allowed to root only; a user's own file has the user as owner
+        // anyway, so a refusal changes nothing that matters.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, old.st_uid, gid_t(-1)) != 0) {
+        }
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temp.constData(), dest.constData()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        if (error)
+            *error = ErrorText(e);
+    }
+    return ok;
+}

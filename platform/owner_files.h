@@ -1,0 +1,22 @@
+#pragma once
+// Files the program makes for itself (log, settings, the database copied from the template) hold
+// names, addresses and possibly a server password: a new one is readable and writable by its owner
+// only. A file that exists keeps the mode and owner its administrator gave it.
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+// rw------- : the mode of every such file the program creates.
+inline constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Makes folder and every missing parent, each new one rwx------ (folders that exist are left as
+// they are). For folders that hold nothing but such files. True when the folder exists afterwards.
+bool MakeOwnerOnlyPath(const QString &folder);
+
+// Replaces the content of path as a whole: written to a temporary file beside it, flushed, then
+// renamed over it, so a full disk or a crash never leaves half a file. A new file gets rw-------;
+// an existing one keeps its mode (and its owner, where the system lets us). Where the folder takes
+// no new file but the file itself is writable, the file is written in place. A symbolic link is
+// followed: its target is written, the link stays. False with a reason in error on failure; the
+// old content is then unchanged (except after a failed write in place).
+bool ReplaceFileContent(const QString &path, const QByteArray &content, QString *error = nullptr);
