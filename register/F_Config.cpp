@@ -165,13 +165,11 @@ void TFORM_NotarConfig::LMDButtonOKClick()
     ProgramConfig.StyleIndex = Style->currentIndex();
     ProgramConfig.Autologon = CB_Autologon->isChecked();
     ProgramConfig.DBType = CBDBType->currentIndex();
-    SaveConfig();
-
     NotaryData.Name = Edit1->text();
     NotaryData.Anschrift1 = Edit2->text();
     NotaryData.Anschrift2 = Edit3->text();
     NotaryData.Anschrift3 = Edit4->text();
-    SaveNotaryData();
+    SaveConfigWithNotaryData();
 }
 
 void TFORM_NotarConfig::StyleChange()

@@ -49,35 +49,62 @@ void LoadConfig()
     NotaryData.Anschrift3 = Cut(ini.ReadString(SectionNotary, QStringLiteral("Anschrift3"), QString()));
 }
 
+namespace
+{
+void WriteSettings()
+{
+    EnsureConfigFolder();
+    TIniFile ini(VelloranConfigFileName());
+    ini.WriteString(QStringLiteral("DB"), QStringLiteral("Connection"), ProgramConfig.ConnectionString);
+    ini.WriteInteger(QStringLiteral("DB"), QStringLiteral("Type"), ProgramConfig.DBType);
+    ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Style"), ProgramConfig.StyleIndex);
+    ini.WriteInteger(QStringLiteral("LOG"), QStringLiteral("Level"), LogLevel);
+    ini.WriteBool(QStringLiteral("LOGIN"), QStringLiteral("Auto"), ProgramConfig.Autologon);
+}
+
+void WriteNotaryData()
+{
+    EnsureConfigFolder();
+    TIniFile ini(VelloranConfigFileName());
+    ini.WriteString(SectionNotary, QStringLiteral("Name"), Cut(NotaryData.Name));
+    ini.WriteString(SectionNotary, QStringLiteral("Anschrift1"), Cut(NotaryData.Anschrift1));
+    ini.WriteString(SectionNotary, QStringLiteral("Anschrift2"), Cut(NotaryData.Anschrift2));
+    ini.WriteString(SectionNotary, QStringLiteral("Anschrift3"), Cut(NotaryData.Anschrift3));
+}
+
+void LogSaveFailure()
+{
+    WriteLog(QStringLiteral("Error: Cannot write Config"), 1);
+}
+} // namespace
+
 void SaveConfig()
 {
     try {
-        EnsureConfigFolder();
-        TIniFile ini(VelloranConfigFileName());
-        ini.WriteString(QStringLiteral("DB"), QStringLiteral("Connection"), ProgramConfig.ConnectionString);
-        ini.WriteInteger(QStringLiteral("DB"), QStringLiteral("Type"), ProgramConfig.DBType);
-        ini.WriteInteger(QStringLiteral("GUI"), QStringLiteral("Style"), ProgramConfig.StyleIndex);
-        ini.WriteInteger(QStringLiteral("LOG"), QStringLiteral("Level"), LogLevel);
-        ini.WriteBool(QStringLiteral("LOGIN"), QStringLiteral("Auto"), ProgramConfig.Autologon);
+        WriteSettings();
     } catch (...) {
-        WriteLog(QStringLiteral("Error: Cannot write Config"), 1);
+        LogSaveFailure();
     }
 }
 
-bool SaveNotaryData()
+bool SaveConfigWithNotaryData()
 {
+    // Each part is tried on its own, so that a value the file cannot take costs no other; one
+    // save that failed is one log line.
+    bool ok = true;
     try {
-        EnsureConfigFolder();
-        TIniFile ini(VelloranConfigFileName());
-        ini.WriteString(SectionNotary, QStringLiteral("Name"), Cut(NotaryData.Name));
-        ini.WriteString(SectionNotary, QStringLiteral("Anschrift1"), Cut(NotaryData.Anschrift1));
-        ini.WriteString(SectionNotary, QStringLiteral("Anschrift2"), Cut(NotaryData.Anschrift2));
-        ini.WriteString(SectionNotary, QStringLiteral("Anschrift3"), Cut(NotaryData.Anschrift3));
-        return true;
+        WriteSettings();
     } catch (...) {
-        WriteLog(QStringLiteral("Error: Cannot write Config"), 1);
-        return false;
+        ok = false;
     }
+    try {
+        WriteNotaryData();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        LogSaveFailure();
+    return ok;
 }
 
 void VelloranConfigStartup()

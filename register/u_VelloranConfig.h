@@ -39,9 +39,9 @@ void LoadConfig();
 // Writes the settings of ProgramConfig and the LogLevel in force. Never raises: a failure is
 // only logged.
 void SaveConfig();
-// Writes NotaryData (each field cut to its 45 characters). Never raises: a failure is logged and
-// the result is false.
-bool SaveNotaryData();
+// What OK of the configuration dialog saves: the settings as SaveConfig does, and NotaryData (each
+// field cut to its 45 characters). Never raises: a failure is logged once and the result is false.
+bool SaveConfigWithNotaryData();
 
 // Start of the unit, right after the log unit: names the folders and reads the file.
 void VelloranConfigStartup();

@@ -164,6 +164,22 @@ TEST_F(ConfigDialog, OkWithoutChangesStillWritesAndAKindOutsideTheListBecomesMin
     EXPECT_TRUE(Ini().contains("[NOTAR]\r\nName=Dr. Anna Berger\r\n"));
 }
 
+TEST_F(ConfigDialog, OkOnAWriteProtectedFileClosesAndLogsTheFailureOnce)
+{
+    QFile::setPermissions(Folder.ConfigPath() + "Velloran.INI", QFile::ReadOwner | QFile::ReadGroup);
+    WhenModal([](TQVZFORM *w) {
+        Retype(w, "Edit_EXportdatei", "/neu/NOTAR.FDB");
+        Retype(w, "Edit1", "Dr. Neu");
+        Child<TAdvSmoothButton>(w, "ASButtonOK")->click();
+    });
+    EXPECT_EQ(ShowConfigDialog(), 1);
+    EXPECT_EQ(ProgramConfig.ConnectionString, "/neu/NOTAR.FDB");
+    EXPECT_EQ(NotaryData.Name, "Dr. Neu");
+    EXPECT_EQ(Ini(), IniBefore);
+    EXPECT_EQ(Folder.LogTexts().filter("Cannot write"), QStringList({"Error: Cannot write Config"}));
+    EXPECT_TRUE(Messages.Entries.empty());
+}
+
 TEST_F(ConfigDialog, CancelCopiesAndWritesNothing)
 {
     const std::vector<std::pair<const char *, std::function<void(TQVZFORM *)>>> ways = {

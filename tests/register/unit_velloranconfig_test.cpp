@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -83,7 +84,7 @@ TEST_F(VelloranConfig, SaveWritesTheLevelInForceAndKeepsTheRest)
 
     NotaryData.Name = "Neu";
     NotaryData.Anschrift2 = QString(50, u'x');
-    EXPECT_TRUE(SaveNotaryData());
+    EXPECT_TRUE(SaveConfigWithNotaryData());
     EXPECT_EQ(FFolder.ReadFile("config/Velloran.INI"),
               "[DB]\r\nConnection=neu\r\nType=1\r\n[LOG]\r\nLevel=10\r\n"
               "[ConnectionParameter]\r\nAutoEncodeStrings=ON\r\n"
@@ -95,23 +96,34 @@ TEST_F(VelloranConfig, SaveWritesTheLevelInForceAndKeepsTheRest)
 TEST_F(VelloranConfig, SaveWithoutFileMakesFolderAndFile)
 {
     VelloranConfigStartup();
+    const mode_t umaskBefore = umask(022);
     SaveConfig();
+    umask(umaskBefore);
+    // The file may hold a server password; its folder is shared with the other settings file.
+    struct stat file = {}, folder = {};
+    ASSERT_EQ(stat(QFile::encodeName(VelloranConfigFileName()).constData(), &file), 0);
+    ASSERT_EQ(stat(QFile::encodeName(ConfigFolder).constData(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder.st_mode & 0777, 0755u);
     VelloranConfigStartup();
     EXPECT_EQ(ProgramConfig.ConnectionString, FFolder.Path() + "DATABASE/NOTAR.FDB");
     EXPECT_TRUE(ProgramConfig.Autologon);
 }
 
-TEST_F(VelloranConfig, AWriteProtectedFileIsOnlyLogged)
+TEST_F(VelloranConfig, AWriteProtectedFileIsOnlyLoggedOncePerSave)
 {
     FFolder.WriteFile("config/Velloran.INI", "[DB]\r\nConnection=alt\r\n");
     QFile::setPermissions(FFolder.ConfigPath() + "Velloran.INI", QFile::ReadOwner | QFile::ReadGroup);
     VelloranConfigStartup();
     ProgramConfig.ConnectionString = "neu";
-    SaveConfig();
     NotaryData.Name = "Neu";
-    EXPECT_FALSE(SaveNotaryData());
+    EXPECT_FALSE(SaveConfigWithNotaryData());
     EXPECT_EQ(ProgramConfig.ConnectionString, "neu");
+    EXPECT_EQ(NotaryData.Name, "Neu");
     EXPECT_EQ(FFolder.ReadFile("config/Velloran.INI"), "[DB]\r\nConnection=alt\r\n");
+    EXPECT_EQ(FFolder.LogTexts().mid(1), QStringList({"Error: Cannot write Config"}));
+
+    SaveConfig();
     EXPECT_EQ(FFolder.LogTexts().mid(1),
               QStringList({"Error: Cannot write Config", "Error: Cannot write Config"}));
 }
