@@ -460,6 +460,10 @@ bool TForm_RolleMain::FormCreate()
             auto *dm = new TDataModul_Notar(qApp, false);
             InstallConfigDialogHook(*dm);
             dm->DataModuleCreate();
+            // The user would not have an empty register in place of a missing one: end, and
+            // make nothing.
+            if (dm->NewDatabaseDeclined)
+                return false;
         }
         DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
         BindControls();

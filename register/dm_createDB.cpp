@@ -2,6 +2,7 @@
 
 #include "base/F_Messagesbox.h"
 #include "platform/fb_driver.h"
+#include "platform/owner_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,7 +215,7 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
     if (target.exists() || target.isSymLink())
         return false;
     const QString folder = QFileInfo(path).path();
-    if (!path.contains(QLatin1Char('/')) || !QDir().mkpath(folder))
+    if (!path.contains(QLatin1Char('/')) || !MakeOwnerOnlyPath(folder))
         throw EDatabaseError(
             QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(folder));
 
@@ -255,4 +256,24 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
     }
     ::unlink(tmp.constData());
     return ok;
+}
+
+bool DatabaseMissingFromItsFolder(const QString &path)
+{
+    const QFileInfo file(path);
+    // A bare file name has no folder of its own: the copy refuses it anyway.
+    return path.contains(QLatin1Char('/')) && !file.exists() && !file.isSymLink() &&
+           QFileInfo(file.path()).isDir();
+}
+
+bool ConfirmNewDatabase(const QString &path)
+{
+    const QString text =
+        QStringLiteral("Die Datenbank\r%1\rist nicht vorhanden, ihr Ordner aber schon.\r"
+                       "Wurde sie gelöscht oder verschoben, oder ist das Netzlaufwerk nicht verbunden?\r\r"
+                       "Soll dort eine neue, leere Datenbank angelegt werden? Die Nummerierung der "
+                       "Urkunden beginnt dann wieder bei 1.\r\r"
+                       "OK legt die neue Datenbank an, Abbruch legt nichts an.")
+            .arg(path);
+    return ShowMessageBox(QStringLiteral("Datenbank fehlt"), text) == 1;
 }

@@ -44,8 +44,19 @@ QStringList SplitSqlScript(const QString &script);
 QString CreateScriptText();
 
 // Copies the empty template database to path when nothing exists there: creates the missing
-// folders, never writes over a file (not even one that appears meanwhile), and leaves the copy
-// writable for the user whatever the template's own permissions. Returns true when it copied,
+// folders (rwx------, they hold nothing but the register), never writes over a file (not even one
+// that appears meanwhile), and leaves the copy readable and writable by the user only, whatever
+// the template's own permissions. Returns true when it copied,
 // false when a file existed or the copy failed (a half copy is removed). Throws EDatabaseError only
 // when the folder for path cannot be made (a bare file name has no folder to make).
 bool CopyTemplateIfMissing(const QString &path, const QString &templatePath);
+
+// Whether the database file is missing from a folder that exists. A register that has been in use
+// looks so when its file was deleted or moved, or when the network share it lies on is not mounted
+// and its mount point is an empty folder; on the first start of an installation the folder does
+// not exist yet. A dangling link counts as present: nothing would be copied over it.
+bool DatabaseMissingFromItsFolder(const QString &path);
+
+// Asks the user whether an empty database is to be made at path, in place of the missing one, with
+// OK and "&Abbruch"; true for OK.
+bool ConfirmNewDatabase(const QString &path);

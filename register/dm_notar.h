@@ -121,6 +121,9 @@ class TDataModul_Notar : public QObject
     // OK in the connection failure message opens the configuration dialog through this hook
     // (empty: nothing happens).
     std::function<void()> OnOpenConfiguration;
+    // Set by ConnectDatabase when the user declined an empty database in place of a missing one:
+    // the connection stays closed and nothing was made. At start-up the program then ends.
+    bool NewDatabaseDeclined = false;
 
     // ==== Person search (dm_notar_persons.cpp) ====
     // Replaces the statement of SQL_QueryPerson and opens it: the persons whose upper-cased NAME
@@ -211,6 +214,8 @@ class TDataModul_Notar : public QObject
   private:
     void SetupComponents();
     void ClearConnection();
+    // The template copy of ConnectDatabase for a local file (dm_notar_connect.cpp).
+    bool MakeMissingLocalDatabase(const QString &path);
     std::deque<TTraceEvent> FTraceEvents;
     int FTraceListener = 0;
 };

@@ -40,9 +40,29 @@ void TDataModul_Notar::PostPendingEdits()
     }
 }
 
+// The first start of an installation makes its database without a word: the database's folder
+// does not exist yet. A file missing from a folder that exists is a register that has been in use
+// (deleted, or a network share not mounted on its empty mount point): an empty one in its place
+// would start the numbering again at 1, so the user is asked first. False when the user declined;
+// then nothing is made.
+bool TDataModul_Notar::MakeMissingLocalDatabase(const QString &path)
+{
+    const bool ask = DatabaseMissingFromItsFolder(path);
+    if (ask && !ConfirmNewDatabase(path)) {
+        NewDatabaseDeclined = true;
+        WriteLog(QStringLiteral("Keine neue Datenbank angelegt: ") + path, 1);
+        return false;
+    }
+    const bool copied = CopyTemplateIfMissing(path, ProgramFolder + QStringLiteral("EmptyDB/NOTAR.FDB"));
+    if (ask && copied)
+        WriteLog(QStringLiteral("Neue leere Datenbank angelegt: ") + path, 1);
+    return true;
+}
+
 void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
 {
     const QString &s = connectionString;
+    NewDatabaseDeclined = false;
     PostPendingEdits();
     try {
         ZConnectionFirebird.Disconnect();
@@ -72,8 +92,8 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             }
             // A missing local file is made from the empty template; a failed copy shows as a
             // failed connect.
-            if (host == QLatin1String("LOCALHOST"))
-                CopyTemplateIfMissing(path, ProgramFolder + QStringLiteral("EmptyDB/NOTAR.FDB"));
+            if (host == QLatin1String("LOCALHOST") && !MakeMissingLocalDatabase(path))
+                return;
         } else if (kind == 1) {
             ClearConnection();
             ZConnectionFirebird.Database = path;

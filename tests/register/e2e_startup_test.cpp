@@ -1,4 +1,5 @@
 #include "base/u_logfile.h"
+#include "support/e2e_desktop.h"
 #include "support/startup_programfolder.h"
 
 #include <QDate>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -34,6 +36,24 @@ QByteArray ReadAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+mode_t Mode(const QString &path)
+{
+    struct stat st = {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// The usual umask of a desktop session, handed down to the program, so that the modes it gives
+// its files are seen as a user sees them.
+class TUsualUmask
+{
+  public:
+    TUsualUmask() : FBefore(umask(022)) {}
+    ~TUsualUmask() { umask(FBefore); }
+
+  private:
+    mode_t FBefore;
+};
 } // namespace
 
 TEST(StartupE2E, CopiedProgramLogsItsRunFromStartupToStop)
@@ -82,4 +102,64 @@ TEST(StartupE2E, CopiedProgramLogsItsRunFromStartupToStop)
     EXPECT_EQ(match.captured(3) + match.captured(2), name);
     EXPECT_TRUE(content.endsWith(": Stop\r\n")) << content.constData();
     EXPECT_EQ(content.count("Startup:"), 1);
+}
+
+// A register that has been in use is never replaced by an empty one without a word: with its file
+// gone from its folder (deleted, or the share of that folder not mounted) the program asks first.
+TEST(StartupE2E, AMissingRegisterIsAskedForAndAFirstStartIsSilent)
+{
+    TUsualUmask usualUmask;
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    const QString database = copy.DefaultDatabase();
+    const QString databaseFolder = QFileInfo(database).path();
+    const QString mainWindow = QStringLiteral("^Torv-Urkundenrolle");
+    const QString question = QStringLiteral("^Datenbank fehlt$");
+
+    {
+        // First start of a new installation: no DATABASE folder yet, no question.
+        ASSERT_FALSE(QFileInfo::exists(databaseFolder));
+        TRunningProgram program(copy, x.Display());
+        const QString window = program.WaitForWindow(mainWindow);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.CloseWindow(window));
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    // What the program made holds the register's names and addresses: its owner's only.
+    EXPECT_EQ(Mode(database), 0600u);
+    EXPECT_EQ(Mode(databaseFolder), 0700u);
+    const QStringList logs = QDir(copy.Folder() + "/log").entryList({"*.log"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(Mode(copy.Folder() + "/log/" + logs.first()), 0600u);
+    EXPECT_EQ(Mode(copy.Folder() + "/log"), 0700u);
+    EXPECT_FALSE(copy.LogText().contains("Datenbank fehlt"));
+
+    ASSERT_TRUE(QFile::remove(database));
+    {
+        TRunningProgram program(copy, x.Display());
+        const QString box = program.WaitForWindow(question);
+        ASSERT_FALSE(box.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(box, {QStringLiteral("Escape")}));
+        EXPECT_EQ(program.WaitForExit(), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(database));
+    EXPECT_TRUE(QDir(databaseFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    const QString log = copy.LogText();
+    EXPECT_TRUE(log.contains("Datenbank fehlt") && log.contains("\r" + database + "\r")) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith("Stop")) << log.toStdString();
+
+    {
+        TRunningProgram program(copy, x.Display());
+        const QString box = program.WaitForWindow(question);
+        ASSERT_FALSE(box.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(box, {QStringLiteral("Return")}));
+        const QString window = program.WaitForWindow(mainWindow);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(database));
+        ASSERT_TRUE(program.CloseWindow(window));
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    EXPECT_EQ(Mode(database), 0600u);
 }
