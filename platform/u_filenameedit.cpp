@@ -1,5 +1,7 @@
 #include "platform/u_filenameedit.h"
 
+#include "platform/u_strings.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -18,9 +20,30 @@ QString Suffix(const QString &defaultExt)
     return s;
 }
 
+// Qt's own file dialog adds the default extension to the name as it was typed, blanks and all:
+// "  stat  " would be saved as "  stat  .xls". The typed name is trimmed first, so that the
+// extension lands on the trimmed name and the question about replacing a file asks about the file
+// that is really written.
+class TTrimmingFileDialog : public QFileDialog
+{
+  public:
+    using QFileDialog::QFileDialog;
+
+  protected:
+    void accept() override
+    {
+        if (auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+            const QString trimmed = TrimControl(edit->text());
+            if (trimmed != edit->text())
+                edit->setText(trimmed);
+        }
+        QFileDialog::accept();
+    }
+};
+
 bool PlatformFileDialog(const TFileDialogRequest &request, QString &fileName)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.Title);
+    TTrimmingFileDialog dialog(QApplication::activeWindow(), request.Title);
     dialog.setAcceptMode(request.Kind == TFileDialogRequest::Save ? QFileDialog::AcceptSave
                                                                   : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -9,9 +9,16 @@
 #include "support/dm_fixture.h"
 #include "support/xls_reader.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -188,5 +195,41 @@ TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)
     ASSERT_EQ(Messages.Entries.size(), 2u);
     EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Verbindung zum DB-Server ist nicht möglich."));
     EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+}
+// Through the platform's own save dialog: the name is trimmed before the dialog adds ".xls".
+TEST_F(Statistik, ExportNameTypedWithBlanksIsTrimmedBeforeTheExtension)
+{
+    AddDeed("1", {2024, 1, 1}, "Kaufvertrag");
+    const QString folder = Folder.Path() + "export";
+    QDir().mkpath(folder);
+    bool dialogSeen = false;
+    // Answers the save dialog as a user would: types the name and presses Enter.
+    std::function<void()> answer = [&] {
+        if (!Form_Statistik)
+            return; // the statistics are closed: no dialog is coming
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        dialogSeen = true;
+        dialog->setDirectory(folder);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        name->setFocus();
+        QTest::keyClicks(name, "  stat  ");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject(); // a dialog left open is a failure below, not a hang
+    };
+    WhenModal([&](TQVZFORM *w) {
+        QTimer::singleShot(0, answer);
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton1")->click();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    EXPECT_EQ(ShowStatistik(), 1);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"stat.xls"}));
+    EXPECT_EQ(ReadXls(folder + "/stat.xls").Error, 0);
+    EXPECT_TRUE(Messages.Entries.empty());
 }
 } // namespace
