@@ -28,9 +28,31 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -q
-  # Services are started by the test script when it needs them, not by the packages.
-  echo exit 101 | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-  $SUDO chmod +x /usr/sbin/policy-rc.d
-  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+  # Services are started by the test script when it needs them, not by the packages. A policy the
+  # machine has of its own is set aside meanwhile and put back as it was (same file, mode and
+  # owner); only the file this script wrote is removed.
+  POLICY=/usr/sbin/policy-rc.d
+  KEPT_POLICY=""
+  POLICY_WRITTEN=0
+  restore_policy() {
+    if [ "$POLICY_WRITTEN" = 1 ]; then
+      $SUDO rm -f "$POLICY"
+    fi
+    if [ -n "$KEPT_POLICY" ]; then
+      $SUDO mv -f "$KEPT_POLICY" "$POLICY"
+    fi
+  }
+  trap restore_policy EXIT
+  if [ -e "$POLICY" ] || [ -L "$POLICY" ]; then
+    kept=$($SUDO mktemp "$POLICY.kept-XXXXXX")
+    if ! $SUDO mv -f "$POLICY" "$kept"; then
+      $SUDO rm -f "$kept"
+      exit 1
+    fi
+    KEPT_POLICY=$kept
+  fi
+  POLICY_WRITTEN=1
+  echo exit 101 | $SUDO tee "$POLICY" >/dev/null
+  $SUDO chmod +x "$POLICY"
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
