@@ -2,6 +2,7 @@
 // exist yet), asked for when its folder exists (a deleted file, a share not mounted), and
 // readable by its owner only when made.
 #include "base/u_logfile.h"
+#include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "support/dm_fixture.h"
@@ -82,6 +83,30 @@ TEST_F(MissingDatabase, AFolderWithoutTheFileAsksFirst)
     Dm->ConnectDatabase(path);
     EXPECT_EQ(Messages.Entries.size(), 2u);
     EXPECT_TRUE(Dm->ZConnectionFirebird.Connected());
+}
+
+TEST_F(MissingDatabase, OnlyAFileMissingFromAFolderThatExistsIsAskedFor)
+{
+    const QString base = Folder.Path();
+    Folder.WriteFile("da/NOTAR.FDB", "x");
+    Folder.WriteFile("datei", "x");
+    QDir().mkpath(base + "leer");
+    QDir().mkpath(base + "link");
+    ASSERT_TRUE(QFile::link(base + "nirgends/NOTAR.FDB", base + "link/NOTAR.FDB"));
+    const struct {
+        QString path;
+        bool ask;
+    } cases[] = {
+        {base + "leer/NOTAR.FDB", true},      // deleted, or the share of this mount point not mounted
+        {base + "neu/NOTAR.FDB", false},      // first start: the folder is made
+        {base + "neu/tief/NOTAR.FDB", false}, // folders on the way too
+        {base + "da/NOTAR.FDB", false},       // the register is there
+        {base + "link/NOTAR.FDB", false},     // a dangling link is never copied over
+        {base + "datei/NOTAR.FDB", false},    // no folder: the connect reports it
+        {"NOTAR.FDB", false},                 // a bare name: the connect reports it
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DatabaseMissingFromItsFolder(c.path), c.ask) << c.path.toStdString();
 }
 
 } // namespace
