@@ -188,7 +188,7 @@ void TDataModul_Notar::SetupComponents()
     ZTableMaterial.SortedFields = QStringLiteral("ARTIKELNUMMER");
     ZTableMaterial.SetSequence(QStringLiteral("GEN_MATERIAL_ID"), QStringLiteral("IDM_MATERIAL"));
 
-    ZQueryStatistik.SetSQL(QStringLiteral("SELECT  GEGENSTAND , count(GEGENSTAND) as Anzahl\n"
+    ZQueryStatistik.SetSQL(QStringLiteral("SELECT  GEGENSTAND , count(*) as Anzahl\n"
                                           "FROM URKUNDE   group by gegenstand"));
     ZQueryStatistik.FieldOptions[QStringLiteral("GEGENSTAND")].DisplayWidth = 50;
     ZQueryStatistik.FieldOptions[QStringLiteral("ANZAHL")].ReadOnly = true;

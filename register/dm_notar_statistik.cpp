@@ -7,10 +7,10 @@ void TDataModul_Notar::RefreshStatistik()
     // Every opening of the statistics reads the database afresh, through a new connection.
     ConnectDatabase(ProgramConfig.ConnectionString);
     ZQueryStatistik.Close();
-    // count(GEGENSTAND) counts subjects, not rows: deeds without a subject form one row with 0.
-    ZQueryStatistik.SetSQL(
-        QStringLiteral("SELECT GEGENSTAND , count(GEGENSTAND) as Anzahl FROM URKUNDE where ") + YearClause() +
-        QStringLiteral(" group by gegenstand order by gegenstand"));
+    // count(*) counts the deeds: count(GEGENSTAND) would count no NULLs, and the row of the deeds
+    // without a subject would show 0 however many there are.
+    ZQueryStatistik.SetSQL(QStringLiteral("SELECT GEGENSTAND , count(*) as Anzahl FROM URKUNDE where ") +
+                           YearClause() + QStringLiteral(" group by gegenstand order by gegenstand"));
     ZQueryStatistik.Open();
     ZQueryStatistik.Refresh();
 }

@@ -100,8 +100,8 @@ TEST_F(Statistik, CountsSubjectsOfTheActiveYearAndExportsThem)
     EXPECT_EQ(ShowStatistik(), 1);
     EXPECT_EQ(Form_Statistik, nullptr);
 
-    // NULL subjects count 0 (count counts subjects), empty ones form a row of their own.
-    const QStringList expected = {"|0", "|1", "Kaufvertrag|2", "Testament über Müßiggang|1",
+    // The deeds without a subject are counted like any other; an empty subject is a row of its own.
+    const QStringList expected = {"|2", "|1", "Kaufvertrag|2", "Testament über Müßiggang|1",
                                   "Vertreterwechsel|1"};
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(headers, QStringList({"GEGENSTAND", "ANZAHL"}));
@@ -118,7 +118,8 @@ TEST_F(Statistik, CountsSubjectsOfTheActiveYearAndExportsThem)
     EXPECT_EQ(x.Cell(0, 0).toString(), "GEGENSTAND");
     EXPECT_EQ(x.Cell(0, 1).toString(), "ANZAHL");
     EXPECT_FALSE(x.Cell(1, 0).isValid());
-    EXPECT_EQ(x.Cell(1, 1), QVariant(qint64(0)));
+    EXPECT_EQ(x.Cell(1, 1), QVariant(qint64(2)));
+    EXPECT_EQ(x.Cell(2, 1), QVariant(qint64(1)));
     EXPECT_EQ(x.Cell(3, 0).toString(), "Kaufvertrag");
     EXPECT_EQ(x.Cell(3, 1), QVariant(qint64(2)));
     EXPECT_EQ(x.Cell(4, 0).toString(), "Testament über Müßiggang");
