@@ -66,6 +66,19 @@ QFont DeedFont()
     return f;
 }
 
+// Puts new items into a combo box's drop-down list and leaves its text as it was. An editable
+// combo box would otherwise show the first new item, which the current record does not hold (or,
+// in a year without deeds, an empty field would look filled), until the record is shown again.
+void ReplaceItemsKeepingText(QComboBox *combo, const QStringList &items)
+{
+    const QString shown = combo->currentText();
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(combo->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (combo->isEditable())
+        combo->setEditText(shown);
+}
+
 QLabel *NamedLabel(QWidget *parent, const char *name, const QString &caption)
 {
     auto *l = new QLabel(caption, parent);
@@ -484,10 +497,7 @@ bool TForm_RolleMain::FormCreate()
 
 void TForm_RolleMain::FillPlaces()
 {
-    DBComboBox2->clear();
-    const QStringList places = DataModul_Notar->ReadPlaces();
-    for (const QString &place : places)
-        DBComboBox2->addItem(place);
+    ReplaceItemsKeepingText(DBComboBox2, DataModul_Notar->ReadPlaces());
 }
 
 void TForm_RolleMain::SetActiveYear(int year)
@@ -526,10 +536,8 @@ void TForm_RolleMain::LoadSubjects()
 {
     try {
         QStringList items;
-        if (DataModul_Notar->LoadSubjectTable(items)) {
-            DBComboBox1->clear();
-            DBComboBox1->addItems(items);
-        }
+        if (DataModul_Notar->LoadSubjectTable(items))
+            ReplaceItemsKeepingText(DBComboBox1, items);
     } catch (...) {
         // The list keeps what it had.
     }

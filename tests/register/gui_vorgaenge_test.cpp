@@ -1,13 +1,18 @@
 // The subject list editor on a real embedded database: typing starts editing, OK stores the text,
-// Esc stores nothing and leaves the row being edited.
+// Esc stores nothing and leaves the row being edited; the main window's subject field afterwards.
+#include "platform/clock.h"
 #include "platform/u_widgets.h"
 #include "register/F_ConfigVorgaenge.h"
+#include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
 #include "support/dm_fixture.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -42,6 +47,13 @@ class SubjectListEditor : public TDataModuleFixture
     // Opens the editor, types a new last line and leaves it with OK or Esc.
     int TypeAndLeave(const QString &line, bool ok, QString *shown = nullptr)
     {
+        WhenEditorOpens(line, ok, shown);
+        return ShowConfigVorgaenge();
+    }
+
+    // What the user does in the editor when it next opens.
+    void WhenEditorOpens(const QString &line, bool ok, QString *shown = nullptr)
+    {
         WhenModal([=, this](TQVZFORM *w) {
             EXPECT_EQ(w, Form_ConfigVorgaenge);
             auto *memo = w->findChild<QPlainTextEdit *>("DBMemoGescheaftsfaelle");
@@ -60,7 +72,6 @@ class SubjectListEditor : public TDataModuleFixture
             else
                 QTest::keyClick(memo, Qt::Key_Escape);
         });
-        return ShowConfigVorgaenge();
     }
 };
 
@@ -133,5 +144,68 @@ TEST_F(SubjectListEditor, NavigatorEditsPostsCancelsAndRefreshes)
     nav->Button(TEditNavigator::nbRefresh)->click();
     EXPECT_EQ(form.DBMemoGescheaftsfaelle->toPlainText(), "Von anderswo");
     EXPECT_TRUE(Messages.Entries.empty());
+}
+
+// The main window reloads the list after the editor; the subject field still shows what the deed
+// holds, and nothing is written into the deed.
+TEST_F(SubjectListEditor, MainWindowShowsTheStoredSubjectAfterTheListChanged)
+{
+    TClockOverride clock(QDateTime(QDate(2024, 5, 6), QTime(9, 0)));
+    Sql("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, GEGENSTAND) values ('1', '2024-03-01', "
+        "'Testament')");
+    Sql("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, GEGENSTAND) values ('1', '2023-03-01', "
+        "'Schenkung')");
+    Sql("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, GEGENSTAND) values ('2', '2023-04-01', "
+        "null)");
+    auto subjects = [this] {
+        QStringList all;
+        for (const auto &row : Sql("select coalesce(GEGENSTAND, '-') from URKUNDE order by IDM_URKUNDE").Rows)
+            all << row.value(0).toString();
+        return all;
+    };
+    const QStringList stored = subjects();
+    auto window = std::make_unique<TForm_RolleMain>();
+    ASSERT_TRUE(window->FormCreate());
+    QComboBox *subject = window->DBComboBox1;
+
+    const struct {
+        int Year;
+        const char *Shown; // a subject of the list, one that is not, no subject, no deed
+    } cases[] = {{2024, "Testament"}, {2023, ""}, {2022, ""}};
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Year);
+        window->SetActiveYear(c.Year);
+        if (c.Year == 2023) {
+            // Also the deed whose subject is not in the list, before the one without a subject.
+            Dm->DeedsDataSet()->First();
+            EXPECT_EQ(subject->currentText(), "Schenkung");
+            WhenEditorOpens(QStringLiteral("Neu%1").arg(++round), true);
+            window->KonfigurationVorgangstitel1->trigger();
+            EXPECT_EQ(subject->currentText(), "Schenkung");
+            Dm->DeedsDataSet()->Last();
+        }
+        EXPECT_EQ(subject->currentText(), c.Shown);
+        WhenEditorOpens(QStringLiteral("Neu%1").arg(++round), true);
+        window->KonfigurationVorgangstitel1->trigger();
+        EXPECT_EQ(subject->currentText(), c.Shown) << "the first subject of the list must not show";
+        EXPECT_EQ(subject->itemText(subject->count() - 1), QStringLiteral("Neu%1").arg(round))
+            << "the list is the edited one";
+        EXPECT_EQ(Dm->DeedsDataSet()->State(), TDataSetState::Browse);
+    }
+    EXPECT_EQ(subjects(), stored);
+
+    // A subject typed into a deed being edited stays on screen and is the one saved.
+    window->SetActiveYear(2024);
+    window->Edit1->trigger();
+    subject->lineEdit()->selectAll();
+    QTest::keyClicks(subject->lineEdit(), "Erbvertrag");
+    WhenEditorOpens(QString(), true);
+    window->KonfigurationVorgangstitel1->trigger();
+    EXPECT_EQ(subject->currentText(), "Erbvertrag");
+    Dm->DeedsDataSet()->Post();
+    EXPECT_EQ(subjects().value(0), "Erbvertrag");
+    EXPECT_TRUE(Messages.Entries.empty());
+    window.reset();
 }
 } // namespace
