@@ -195,11 +195,14 @@ void TForm_PreViewAdressrolle::AdvSmoothButton3Click()
     TDataSet *ds = Shown();
     if (!DataModul_Notar || !ds || !ds->Active() || ds->IsEmpty())
         return;
-    TTable &participants = DataModul_Notar->ZTableUrkundeBeteiligte;
-    // The participant rows follow the current deed of the deeds dataset; they may only go with
-    // the very deed that is deleted.
+    TDataModul_Notar &dm = *DataModul_Notar;
+    TTable &participants = dm.ZTableUrkundeBeteiligte;
+    // A deed of the register takes its participant rows with it. They are deleted by the deed's key
+    // in the database, not through the participants table: that table may be closed (after a
+    // repair) or show another deed, and a deed must never stay deleted without its participants.
     TField *deedKey = ds->FindField(QStringLiteral("IDM_URKUNDE"));
-    const bool ownParticipants = deedKey && ds == DataModul_Notar->DeedsDataSet();
+    const bool isDeed =
+        deedKey && (ds == dm.DeedsDataSet() || ds == &dm.ZQueryUrkunde || ds == &dm.ZTableUrkunde);
     const QString number = ds->FindField(QStringLiteral("URKUNDENNUMMER"))
                                ? ds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString()
                                : QString();
@@ -209,18 +212,19 @@ void TForm_PreViewAdressrolle::AdvSmoothButton3Click()
             QStringLiteral("Soll die Urkunde %1 mit allen Beteiligten gelöscht werden?").arg(number)) != mrOk)
         return;
 
-    TConnection &connection = DataModul_Notar->ZConnectionFirebird;
+    const QVariant key = isDeed ? deedKey->Value() : QVariant();
+    // A participant row of this deed not yet written goes with the deed instead of being written
+    // after it.
+    if (isDeed && ds == dm.DeedsDataSet() && participants.Active() &&
+        (participants.State() == TDataSetState::Edit || participants.State() == TDataSetState::Insert))
+        participants.Cancel();
+    TConnection &connection = dm.ZConnectionFirebird;
     connection.StartTransaction();
     try {
-        if (ownParticipants && participants.Active()) {
-            const QVariant key = deedKey->Value();
-            participants.First();
-            while (!participants.IsEmpty()) {
-                if (participants.FieldByName(QStringLiteral("URKUNDE_ID"))->Value() != key)
-                    throw EDatabaseError(
-                        QStringLiteral("Beteiligte gehören nicht zur Urkunde %1").arg(number));
-                participants.Delete();
-            }
+        if (isDeed) {
+            if (key.isNull())
+                throw EDatabaseError(QStringLiteral("Die Urkunde %1 hat keinen Schlüssel.").arg(number));
+            connection.Execute(QStringLiteral("delete from URKUNDEBETEIDIGTE where URKUNDE_ID = ?"), {key});
         }
         ds->Delete();
         connection.Commit();

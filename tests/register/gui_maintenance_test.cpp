@@ -96,6 +96,27 @@ TEST_F(MaintenanceView, DeleteAsksFirstAndTakesOnlyTheDeedsOwnParticipants)
     EXPECT_EQ(Column("select PERSONTEXT from URKUNDEBETEIDIGTE order by 1"), "C");
 }
 
+// A repair closes every dataset and "&Refresh" opens only the deeds again: the participants table
+// stays closed, and the deed must still not go without its participant rows.
+TEST_F(MaintenanceView, DeleteAfterRepairAndRefreshTakesTheParticipantsToo)
+{
+    Messages.Answer({1});
+    bool participantsOpen = true;
+    WhenModal([&](TQVZFORM *w) {
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton2")->click();
+        w->findChild<TAdvSmoothButton *>("ASBRefresh")->click();
+        Dm->DeedsDataSet()->Locate("IDM_URKUNDE", 1);
+        participantsOpen = Dm->ZTableUrkundeBeteiligte.Active();
+        w->findChild<TAdvSmoothButton *>("AdvSmoothButton3")->click();
+        w->close();
+    });
+    ShowPreview(Dm->DeedsDataSet());
+    EXPECT_FALSE(participantsOpen);
+    EXPECT_EQ(Column("select IDM_URKUNDE from URKUNDE order by 1"), "2,3");
+    EXPECT_EQ(Column("select PERSONTEXT from URKUNDEBETEIDIGTE order by 1"), "C");
+    EXPECT_EQ(Messages.Entries.size(), 1u);
+}
+
 TEST_F(MaintenanceView, RefusedDeleteKeepsTheDeedWithAllItsParticipants)
 {
     Sql("create exception E_GESPERRT 'Urkunde gesperrt'");
