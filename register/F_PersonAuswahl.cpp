@@ -63,17 +63,21 @@ int SelectPerson(int &key, QString &text, QString &address, bool offerNew)
     dialog->ASBNeuAnlegen->setVisible(offerNew);
     dialog->Search();
     int result = dialog->ShowModal();
-    if (result == mrOk) {
-        try {
-            TDataSet &query = DataModul_Notar->SQL_QueryPerson;
-            DataModul_Notar->GetPersonText(query, text, key);
-            address = FormatAddress(query);
-        } catch (const std::exception &) {
-            // The list could not be read (its last search failed): nothing was chosen.
-            key = -1;
-            text.clear();
-            result = mrCancel;
-        }
+    if (result != mrOk)
+        return result;
+    TDataSet &query = DataModul_Notar->SQL_QueryPerson;
+    // A closed list (its last search failed) or an empty one offers no person: OK takes none, as a
+    // cancel would, instead of handing on a person that does not exist.
+    if (!query.Active() || query.IsEmpty())
+        return mrCancel;
+    try {
+        DataModul_Notar->GetPersonText(query, text, key);
+        address = FormatAddress(query);
+    } catch (const std::exception &) {
+        // The row could not be read: nothing was chosen.
+        key = -1;
+        text.clear();
+        result = mrCancel;
     }
     return result;
 }

@@ -28,8 +28,9 @@ class TForm_PersonAuswahl : public TForm_QVZAuswahl
 extern TForm_PersonAuswahl *Form_PersonAuswahl;
 
 // Runs the person search. Result 1: key, text (the register text) and address (the address
-// block) describe the chosen person. Any other result: key -1 and text empty, address as it was.
-// offerNew shows "&Neu anlegen". A failure of the first search goes on to the caller.
+// block) describe the chosen person. Any other result (also OK on an empty or failed list): key -1
+// and text empty, address as it was. offerNew shows "&Neu anlegen". A failure of the first search goes on to
+// the caller.
 int SelectPerson(int &key, QString &text, QString &address, bool offerNew);
 
 // The address block of the dataset's current person row (fields SALUT, FIRSTNAME, NAME, STREET,

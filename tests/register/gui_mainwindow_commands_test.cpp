@@ -297,6 +297,24 @@ TEST_F(MainWindowCommands, PersonFromTheSearchEntersTheDeedWithItsRepresentative
     EXPECT_EQ(w.JvDBGrid1->model()->rowCount(), 1);
 }
 
+TEST_F(MainWindowCommands, EmptySearchConfirmedAddsNobodyAndSaysNothing)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    AddDeed(QStringLiteral("1"), Day2024);
+    TMessageBoxRecorder boxes;
+    TForm_RolleMain &w = Start();
+    QTimer::singleShot(0, [] {
+        ASSERT_NE(Form_PersonAuswahl, nullptr);
+        Form_PersonAuswahl->EditKreterium->setText(QStringLiteral("Niemand"));
+        Form_PersonAuswahl->Search();
+        Form_PersonAuswahl->LMDButtonOKClick();
+    });
+    w.ZurUrkundehinzufgen1->trigger();
+    EXPECT_TRUE(boxes.Entries.empty()) << boxes.Entries.front().Text.toStdString();
+    EXPECT_EQ(Db.Execute(QStringLiteral("select count(*) from URKUNDEBETEIDIGTE")).Rows[0][0].toInt(), 0);
+    EXPECT_EQ(w.JvDBGrid1->model()->rowCount(), 0);
+}
+
 TEST_F(MainWindowCommands, ManualOpensHtmlOrElsePdf)
 {
     TMessageBoxRecorder boxes;

@@ -163,7 +163,7 @@ TEST_F(SelectPersonTest, CancelAndAFailedSearchGiveNothing)
     EXPECT_EQ(Address, "alte Anschrift");
 }
 
-TEST_F(SelectPersonTest, OkOnAnEmptyListGivesKeyZero)
+TEST_F(SelectPersonTest, OkOnAnEmptyListTakesNobody)
 {
     EXPECT_EQ(Select(false,
                      [](TForm_PersonAuswahl *d) {
@@ -171,10 +171,11 @@ TEST_F(SelectPersonTest, OkOnAnEmptyListGivesKeyZero)
                          d->Search();
                          d->LMDButtonOKClick();
                      }),
-              1);
-    EXPECT_EQ(Key, 0);
-    EXPECT_EQ(Text, ",") << "made from empty fields";
-    EXPECT_EQ(Address, "");
+              2);
+    EXPECT_EQ(Key, -1);
+    EXPECT_EQ(Text, "");
+    EXPECT_EQ(Address, "alte Anschrift");
+    EXPECT_FALSE(Dm->SQL_QueryPerson.Active());
 }
 
 TEST_F(SelectPersonTest, TitleClickSortsThisDialogOnly)
