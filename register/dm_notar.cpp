@@ -130,7 +130,7 @@ void TDataModul_Notar::SetupComponents()
         q->ReadOnly = true;
 
     SQL_QueryPerson.SetSQL(QStringLiteral("select * from person"));
-    SQL_QueryPerson.SortedFields = QStringLiteral("NAME");
+    SQL_QueryPerson.SortedFields = QStringLiteral("NAME, IDM_PERSON");
 
     ZTableUrkundeBeteiligte.TableName = QStringLiteral("URKUNDEBETEIDIGTE");
     ZTableUrkundeBeteiligte.SetMasterSource(&JvDataSourceUrkunde, QStringLiteral("IDM_URKUNDE"),
@@ -138,6 +138,9 @@ void TDataModul_Notar::SetupComponents()
     ZTableUrkundeBeteiligte.SetSequence(QStringLiteral("GEN_URKUNDEBETEIDIGTE_IDM"),
                                         QStringLiteral("IDM_URKUNDEBETEIDIGTE"));
     ZTableUrkundeBeteiligte.UpdateMode = TUpdateMode::WhereAll;
+    // The participants of a deed in the order in which they were entered, in the grid and for the
+    // copy of a deed as template.
+    ZTableUrkundeBeteiligte.SortedFields = QStringLiteral("IDM_URKUNDEBETEIDIGTE");
 
     ZQueryAdressrolle.SetSQL(
         QStringLiteral("select * from URKUNDE,URKUNDEBETEIDIGTE,PERSON\n"
@@ -149,9 +152,14 @@ void TDataModul_Notar::SetupComponents()
     VertretenDurch.SetSQL(QStringLiteral("select * from person,person2person where IDM_Person=TOPerson"));
     VertretenDurch.SetMasterSource(&DataSourcePerson, QStringLiteral("IDM_PERSON"),
                                    QStringLiteral("FROMPERSON"));
+    // Both lists in the order in which the relations were entered, the same on every reading.
+    Vertritt.SortedFields = QStringLiteral("IDM_PERSON2PERSON");
+    VertretenDurch.SortedFields = QStringLiteral("IDM_PERSON2PERSON");
 
     ZTablePerson.TableName = QStringLiteral("PERSON");
-    ZTablePerson.SortedFields = QStringLiteral("NAME");
+    // Persons of the same name in the order in which they were entered, so that moving through
+    // them does not depend on how the database happens to return them.
+    ZTablePerson.SortedFields = QStringLiteral("NAME, IDM_PERSON");
     ZTablePerson.SetSequence(QStringLiteral("GEN_PERSON"), QStringLiteral("IDM_PERSON"));
     ZTablePerson.UpdateMode = TUpdateMode::WhereAll;
     ZTablePerson.AfterRefresh = [this](TDataSet &ds) { ZTablePersonAfterRefresh(ds); };
@@ -172,7 +180,8 @@ void TDataModul_Notar::SetupComponents()
 
     TaPerson2Urkunde.SetSQL(QStringLiteral("select * from urkunde,urkundebeteidigte where   "
                                            "(urkunde.idm_urkunde=urkundebeteidigte.urkunde_id)"));
-    TaPerson2Urkunde.SortedFields = QStringLiteral("AUSSTELLUNGSTAG DESC");
+    // Newest first; deeds of the same day by their key, the later one first.
+    TaPerson2Urkunde.SortedFields = QStringLiteral("AUSSTELLUNGSTAG DESC, IDM_URKUNDE DESC");
     TaPerson2Urkunde.SetMasterSource(&DataSourcePerson, QStringLiteral("IDM_PERSON"),
                                      QStringLiteral("PERSON_ID"));
 
@@ -201,7 +210,9 @@ void TDataModul_Notar::SetupComponents()
     ZTableUrkunde.TableName = QStringLiteral("URKUNDE");
     ZTableUrkunde.SortedFields = QStringLiteral("IDM_URKUNDE");
 
-    ZQueryOrte.SetSQL(QStringLiteral("SELECT  ORTAMTSGESCHAEFT  from  URKUNDE   group by ORTAMTSGESCHAEFT"));
+    // The drop-down list of places in alphabetical order; a grouping alone promises no order.
+    ZQueryOrte.SetSQL(QStringLiteral(
+        "SELECT  ORTAMTSGESCHAEFT  from  URKUNDE   group by ORTAMTSGESCHAEFT order by ORTAMTSGESCHAEFT"));
 
     JvDataSourceUrkunde.OnStateChange = [this](TDataSource &s) { JvDataSourceUrkundeStateChange(s); };
     SetupDeedEvents();

@@ -56,8 +56,11 @@ void TDataModul_Notar::GetPersonText(TDataSet &ds, QString &text, int &id)
 QString TDataModul_Notar::RepresentativesOf(int id)
 {
     AuswahlVertreter.Close();
+    // The representatives in the order in which they were entered: the register text and the
+    // picker list them so, the same on every run.
     AuswahlVertreter.SetSQL(
-        QStringLiteral("select * from person,person2person where (IDM_Person=ToPerson) And (FromPERSON=%1)")
+        QStringLiteral("select * from person,person2person where (IDM_Person=ToPerson) And "
+                       "(FromPERSON=%1) order by IDM_PERSON2PERSON")
             .arg(id));
     TCloseOnExit closer{&AuswahlVertreter};
     AuswahlVertreter.Open();

@@ -56,8 +56,10 @@ void TDataModul_Notar::SearchPersons(const QString &number, const QString &name,
     const bool sorted = IsColumnName(sortField);
     if (sorted)
         sql << QStringLiteral("order by ") + sortField;
-    // The list shows the order the user chose by a title click, else the names in order.
-    SQL_QueryPerson.SortedFields = sorted ? sortField : QStringLiteral("NAME");
+    // The list shows the order the user chose by a title click, else the names in order; persons
+    // alike in that column in the order in which they were entered.
+    SQL_QueryPerson.SortedFields =
+        (sorted ? sortField : QStringLiteral("NAME")) + QStringLiteral(", IDM_PERSON");
     SQL_QueryPerson.SetSQL(sql.join(u'\n'));
     SQL_QueryPerson.Open();
 }

@@ -176,6 +176,47 @@ TEST_F(ParticipantsDb, WorkedExamples)
               (QStringList{QStringLiteral("Kreissparkasse"), QStringLiteral("Schmidt,Karl,Bonn")}));
 }
 
+// Relations stored in another order than their keys: the picker, the register text and the person
+// window's two lists follow the keys, the order in which the relations were entered.
+TEST_F(ParticipantsDb, RepresentativesComeInTheOrderOfTheirRelations)
+{
+    const struct {
+        int Key;
+        const char *From, *To;
+    } relations[] = {
+        {200, "Anna", "Eva"}, {100, "Anna", "Karl"}, {150, "Anna", "Kasse"}, {50, "Maria", "Karl"}};
+    for (const auto &r : relations)
+        Db.Execute(
+            QStringLiteral(
+                "insert into PERSON2PERSON (IDM_PERSON2PERSON, FROMPERSON, TOPERSON) values (?, ?, ?)"),
+            {r.Key, Persons[r.From], Persons[r.To]});
+    AddDeed();
+    Ticks = {0, 1, 2};
+    TMessageBoxRecorder boxes;
+    Enter("Anna");
+    EXPECT_EQ(PickerItems, (QStringList{QStringLiteral("Schmidt,Karl,Bonn"), QStringLiteral("Kreissparkasse"),
+                                        QStringLiteral("Meyer,Eva,Köln")}));
+    EXPECT_EQ(StoredTexts(),
+              QStringList{QStringLiteral(
+                  "Anna Muster,Köln vertr. durch: Schmidt,Karl,Bonn;Kreissparkasse;Meyer,Eva,Köln")});
+
+    auto names = [](TDataSet &list) {
+        QStringList all;
+        for (list.First(); !list.Eof(); list.Next())
+            all << list.FieldByName(QStringLiteral("NAME"))->AsString();
+        return all;
+    };
+    TTable &persons = Module().ZTablePerson;
+    Module().VertretenDurch.Open();
+    Module().Vertritt.Open();
+    ASSERT_TRUE(persons.Locate(QStringLiteral("IDM_PERSON"), Persons["Anna"]));
+    EXPECT_EQ(
+        names(Module().VertretenDurch),
+        (QStringList{QStringLiteral("Schmidt"), QStringLiteral("Kreissparkasse"), QStringLiteral("Meyer")}));
+    ASSERT_TRUE(persons.Locate(QStringLiteral("IDM_PERSON"), Persons["Karl"]));
+    EXPECT_EQ(names(Module().Vertritt), (QStringList{QStringLiteral("Kaiser"), QStringLiteral("Muster")}));
+}
+
 TEST_F(ParticipantsDb, ClosedDeedOrNoDeedStoresNothing)
 {
     {
