@@ -1180,25 +1180,9 @@ void TDataSet::WriteRow()
     const QString table = UpdateTable();
     const int n = FColumns.size();
     if (FState == TDataSetState::Insert) {
-        if (!FSequenceName.isEmpty() && !FSequenceField.isEmpty()) {
-            const int k = ColumnIndex(FSequenceField);
-            if (k >= 0 && IsNullValue(FBuffer[k]))
-                FBuffer[k] = FFields[size_t(k)]->Convert(FConnection->GeneratorValue(FSequenceName, 1));
-        }
-        QStringList cols, marks;
-        QVariantList params;
-        for (int i = 0; i < n; ++i) {
-            if (!FWritable[i] || IsNullValue(FBuffer[i]))
-                continue;
-            cols << FColumns[i].Name;
-            marks << QStringLiteral("?");
-            params << FBuffer[i];
-        }
-        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(table, cols.join(QStringLiteral(", ")),
-                                                      marks.join(QStringLiteral(", ")));
-        FConnection->Execute(sql, params);
+        // The check may still change the new record (a number taken at the last moment): the
+        // statement is made after it.
+        GuardedWrite(TRowChange::Insert, [this, n, table] { InsertRow(table, n); });
         return;
     }
 
@@ -1230,10 +1214,73 @@ void TDataSet::WriteRow()
     }
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
-    const TResultSet rs = FConnection->Execute(sql, params);
-    if (rs.RowsAffected == 0)
-        Fail(QStringLiteral("Der Datensatz wurde inzwischen von einer anderen Arbeitsstation geändert oder "
-                            "gelöscht und wurde nicht gespeichert."));
+    GuardedWrite(TRowChange::Update, [&] {
+        const TResultSet rs = FConnection->Execute(sql, params);
+        if (rs.RowsAffected == 0)
+            Fail(QStringLiteral("Der Datensatz wurde inzwischen von einer anderen Arbeitsstation geändert "
+                                "oder gelöscht und wurde nicht gespeichert."));
+    });
+}
+
+void TDataSet::InsertRow(const QString &table, int n)
+{
+    if (!FSequenceName.isEmpty() && !FSequenceField.isEmpty()) {
+        const int k = ColumnIndex(FSequenceField);
+        if (k >= 0 && IsNullValue(FBuffer[k]))
+            FBuffer[k] = FFields[size_t(k)]->Convert(FConnection->GeneratorValue(FSequenceName, 1));
+    }
+    QStringList cols, marks;
+    QVariantList params;
+    for (int i = 0; i < n; ++i) {
+        if (!FWritable[i] || IsNullValue(FBuffer[i]))
+            continue;
+        cols << FColumns[i].Name;
+        marks << QStringLiteral("?");
+        params << FBuffer[i];
+    }
+    const QString sql =
+        cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    FConnection->Execute(sql, params);
+}
+
+void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &write)
+{
+    if (!BeforeWriteRow) {
+        write();
+        return;
+    }
+    // Inside a caller's transaction the check and the write go with it.
+    if (FConnection->InTransaction()) {
+        BeforeWriteRow(*this, change);
+        write();
+        return;
+    }
+    const QStringList reserved = change == TRowChange::Insert ? InsertProtectedTables : QStringList();
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        FConnection->StartTransaction(reserved);
+        try {
+            BeforeWriteRow(*this, change);
+            write();
+            FConnection->Commit();
+            return;
+        } catch (const EDatabaseError &e) {
+            try {
+                FConnection->Rollback();
+            } catch (...) {
+            }
+            if (e.Kind() != TDbErrorKind::Conflict || attempt == attempts)
+                throw;
+        } catch (...) {
+            try {
+                FConnection->Rollback();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
 }
 
 void TDataSet::Cancel()
@@ -1290,9 +1337,11 @@ void TDataSet::Delete()
                 if (FWritable[i] && !IsBlobType(FColumns[i].Type))
                     addCondition(i);
         }
-        FConnection->Execute(
-            QStringLiteral("DELETE FROM %1 WHERE %2").arg(UpdateTable(), where.join(QStringLiteral(" AND "))),
-            params);
+        GuardedWrite(TRowChange::Delete, [&] {
+            FConnection->Execute(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                     .arg(UpdateTable(), where.join(QStringLiteral(" AND "))),
+                                 params);
+        });
     } catch (EDatabaseError &e) {
         TDataAction action = TDataAction::Fail;
         if (OnDeleteError)

@@ -25,6 +25,9 @@ enum class TDataSetState { Inactive, Browse, Edit, Insert };
 // silent abort (EAbort).
 enum class TDataAction { Fail, Abort };
 
+// What a write of one row does in the database.
+enum class TRowChange { Insert, Update, Delete };
+
 // How a changed row is written back: WhereAll writes every column and finds the row by all of its
 // old values; WhereKeyOnly writes the changed columns and finds the row by its primary key.
 enum class TUpdateMode { WhereAll, WhereKeyOnly };
@@ -227,6 +230,15 @@ class TDataSet : public QObject, public IConnectionClient
     std::function<void(TDataSet &)> AfterOpen, AfterRefresh, BeforeInsert, AfterInsert, BeforePost, AfterPost,
         BeforeDelete, AfterDelete, AfterScroll;
     std::function<void(TDataSet &, EDatabaseError &, TDataAction &)> OnEditError, OnPostError, OnDeleteError;
+    // Where a written row must agree with what the database holds at that very moment (another
+    // workstation may have changed it since this dataset read it): with this set, every insert,
+    // update and delete of a row runs in a transaction of its own, and this runs in it just before
+    // the statement, so it can read, lock and refuse (by throwing; nothing is then written). A
+    // conflict with another workstation's transaction tries the whole write again a few times.
+    std::function<void(TDataSet &, TRowChange)> BeforeWriteRow;
+    // Tables an insert's transaction holds for protected write (with BeforeWriteRow only): the
+    // inserts of all workstations then run one after the other.
+    QStringList InsertProtectedTables;
 
     // --- for data sources, fields and the grid model
     // Rows including a new row not yet posted.
@@ -268,6 +280,8 @@ class TDataSet : public QObject, public IConnectionClient
     void Notify(TDataSource::TEvent event, TField *field = nullptr);
     void BeginInsertAppend(bool append);
     void WriteRow();
+    void InsertRow(const QString &table, int columns);
+    void GuardedWrite(TRowChange change, const std::function<void()> &write);
     void LoadTableInfo();
     QVariant MasterValue() const;
     void MasterChanged(bool force);

@@ -114,19 +114,90 @@ TDriverFactory &Override()
 
 struct TConnection::TPrivate {
     std::unique_ptr<TDbDriver> Driver;
+    TConnectionSettings Settings; // of the last successful Connect, log-on answers included
+    bool Lost = false;            // the driver's attachment is known to be gone
     std::vector<IConnectionClient *> Clients;
     std::map<int, std::function<void(const TTraceEvent &)>> Listeners;
     int NextListener = 1;
+    std::function<void(const QString &)> *Log = nullptr;
 
     TDbDriver &Live()
     {
-        if (!Driver || !Driver->Connected())
+        // A lost connection still counts as connected: the next call attaches again.
+        if (!Driver || (!Driver->Connected() && !Lost))
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
         return *Driver;
     }
+
+    void WriteLog(const QString &line)
+    {
+        if (Log && *Log)
+            (*Log)(line);
+    }
+
+    // What the user reads when the connection is gone and could not be made again (or went in
+    // the middle of a transaction): what happened, that the next command tries again, and the
+    // server's own words.
+    static EDatabaseError Explained(const EDatabaseError &e)
+    {
+        return EDatabaseError(
+            QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen. Der nächste "
+                           "Befehl verbindet von selbst neu.\r") +
+                e.Message(),
+            e.ErrorCode(), TDbErrorKind::ConnectionLost);
+    }
+
+    void NoteLost(const EDatabaseError &e)
+    {
+        if (!Lost)
+            WriteLog(QStringLiteral("Verbindung zur Datenbank verloren: ") + e.Message());
+        Lost = true;
+    }
+
+    // Attaches the driver again with the last settings; the clients stay as they are.
+    void Reconnect()
+    {
+        try {
+            Driver->Disconnect();
+        } catch (...) {
+            // The old attachment is gone with the server; letting go of it may fail.
+        }
+        try {
+            Driver->Connect(Settings);
+        } catch (const EDatabaseError &e) {
+            WriteLog(QStringLiteral("Neue Verbindung zur Datenbank nicht möglich: ") + e.Message());
+            throw Explained(EDatabaseError(e.Message(), e.ErrorCode(), TDbErrorKind::ConnectionLost));
+        }
+        Lost = false;
+        WriteLog(QStringLiteral("Verbindung zur Datenbank wiederhergestellt."));
+    }
+
+    // Runs a call of the driver, attaching again first when the connection is known lost, and
+    // once more after attaching again when the call found it lost before doing anything.
+    template <class F> auto Run(F call) -> decltype(call(*Driver))
+    {
+        TDbDriver &driver = Live();
+        if (Lost && !driver.InTransaction())
+            Reconnect();
+        const bool inTransaction = driver.InTransaction();
+        try {
+            return call(driver);
+        } catch (const EDatabaseError &e) {
+            if (!e.ConnectionLost())
+                throw;
+            NoteLost(e);
+            if (inTransaction || !e.NotExecuted())
+                throw Explained(e);
+        }
+        Reconnect();
+        return call(*Driver);
+    }
 };
 
-TConnection::TConnection() : d(std::make_unique<TPrivate>()) {}
+TConnection::TConnection() : d(std::make_unique<TPrivate>())
+{
+    d->Log = &OnConnectionLog;
+}
 
 TConnection::~TConnection()
 {
@@ -177,6 +248,8 @@ void TConnection::Connect()
     };
     driver->Connect(settings);
     d->Driver = std::move(driver);
+    d->Settings = settings;
+    d->Lost = false;
 }
 
 void TConnection::Disconnect()
@@ -195,29 +268,56 @@ void TConnection::Disconnect()
         }
         d->Driver.reset();
     }
+    d->Lost = false;
 }
 
 bool TConnection::Connected() const
 {
-    return d->Driver && d->Driver->Connected();
+    return d->Driver && (d->Driver->Connected() || d->Lost);
 }
 
 TResultSet TConnection::Execute(const QString &sql, const QVariantList &params)
 {
-    return d->Live().Execute(sql, params);
+    return d->Run([&](TDbDriver &driver) { return driver.Execute(sql, params); });
 }
 
-void TConnection::StartTransaction()
+void TConnection::StartTransaction(const QStringList &protectedTables)
 {
-    d->Live().StartTransaction();
+    // Nothing has been done in a transaction that could not start: starting again is safe.
+    d->Run([&](TDbDriver &driver) {
+        try {
+            if (protectedTables.isEmpty())
+                driver.StartTransaction();
+            else
+                driver.StartReservingTransaction(protectedTables);
+        } catch (EDatabaseError &e) {
+            e.SetNotExecuted(true);
+            throw;
+        }
+    });
 }
 void TConnection::Commit()
 {
-    d->Live().Commit();
+    TDbDriver &driver = d->Live();
+    try {
+        driver.Commit();
+    } catch (const EDatabaseError &e) {
+        if (!e.ConnectionLost())
+            throw;
+        d->NoteLost(e);
+        throw TPrivate::Explained(e);
+    }
 }
 void TConnection::Rollback()
 {
-    d->Live().Rollback();
+    TDbDriver &driver = d->Live();
+    try {
+        driver.Rollback();
+    } catch (const EDatabaseError &e) {
+        if (!e.ConnectionLost())
+            throw;
+        d->NoteLost(e);
+    }
 }
 bool TConnection::InTransaction() const
 {
@@ -226,17 +326,17 @@ bool TConnection::InTransaction() const
 
 qint64 TConnection::GeneratorValue(const QString &generator, qint64 increment)
 {
-    return d->Live().GeneratorValue(generator, increment);
+    return d->Run([&](TDbDriver &driver) { return driver.GeneratorValue(generator, increment); });
 }
 
 QVector<TColumnInfo> TConnection::TableColumns(const QString &table)
 {
-    return d->Live().TableColumns(table);
+    return d->Run([&](TDbDriver &driver) { return driver.TableColumns(table); });
 }
 
 QStringList TConnection::PrimaryKey(const QString &table)
 {
-    return d->Live().PrimaryKey(table);
+    return d->Run([&](TDbDriver &driver) { return driver.PrimaryKey(table); });
 }
 
 void TConnection::AddClient(IConnectionClient *client)

@@ -14,21 +14,39 @@
 #include <stdexcept>
 #include <vector>
 
+// What kind of failure an EDatabaseError is, as far as the driver can tell.
+enum class TDbErrorKind {
+    Other,
+    // Another transaction changed or locked the row meanwhile: trying again may succeed.
+    Conflict,
+    // The connection to the server is gone (network, server stopped or shut down).
+    ConnectionLost
+};
+
 // Every failure of the database layer: connect, statement, commit, bad parameter.
 // Message() is the server's own message (or ours where the failure is found before the server).
 class EDatabaseError : public std::runtime_error
 {
   public:
-    explicit EDatabaseError(const QString &message, int errorCode = 0)
-        : std::runtime_error(message.toStdString()), FMessage(message), FErrorCode(errorCode)
+    explicit EDatabaseError(const QString &message, int errorCode = 0,
+                            TDbErrorKind kind = TDbErrorKind::Other)
+        : std::runtime_error(message.toStdString()), FMessage(message), FErrorCode(errorCode), FKind(kind)
     {
     }
     const QString &Message() const { return FMessage; }
     int ErrorCode() const { return FErrorCode; }
+    TDbErrorKind Kind() const { return FKind; }
+    bool ConnectionLost() const { return FKind == TDbErrorKind::ConnectionLost; }
+    // The statement failed before the server could carry it out, so running it again cannot do
+    // it twice.
+    bool NotExecuted() const { return FNotExecuted; }
+    void SetNotExecuted(bool notExecuted) { FNotExecuted = notExecuted; }
 
   private:
     QString FMessage;
     int FErrorCode;
+    TDbErrorKind FKind;
+    bool FNotExecuted = false;
 };
 
 enum class TFieldType {
@@ -123,6 +141,11 @@ class TDbDriver
     virtual bool Connected() const = 0;
     virtual TResultSet Execute(const QString &sql, const QVariantList &params) = 0;
     virtual void StartTransaction() = 0;
+    // A transaction whose statements each see what others have committed up to their start, and
+    // that holds the tables for protected write from its start to its end: two such transactions
+    // on the same table follow one another, the second waits for the first to end. A driver that
+    // cannot reserve tables starts a plain transaction.
+    virtual void StartReservingTransaction(const QStringList & /*tables*/) { StartTransaction(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
@@ -173,9 +196,16 @@ class TConnection
     void Disconnect();
     bool Connected() const;
 
+    // After the connection to the server was lost, the next call attaches again by itself with
+    // the settings of the last Connect; the datasets keep their rows. A statement that failed
+    // before the server could run it is run again on the new attachment; anything else fails with
+    // a message that says the connection was lost. An explicit transaction does not survive a
+    // lost connection: its statements fail and the caller rolls it back.
     TResultSet Execute(const QString &sql, const QVariantList &params = {});
-    void StartTransaction();
+    // protectedTables: reserved for protected write (see TDbDriver::StartReservingTransaction).
+    void StartTransaction(const QStringList &protectedTables = {});
     void Commit();
+    // Never fails for a lost connection: the server has dropped the transaction with it.
     void Rollback();
     bool InTransaction() const;
     qint64 GeneratorValue(const QString &generator, qint64 increment = 1);
@@ -184,6 +214,9 @@ class TConnection
 
     void AddClient(IConnectionClient *client);
     void RemoveClient(IConnectionClient *client);
+
+    // Told when the connection was found lost and when it was attached again (a line for the log).
+    std::function<void(const QString &)> OnConnectionLog;
 
     // Every trace event of this connection goes to every listener, in the order of adding.
     int AddTraceListener(std::function<void(const TTraceEvent &)> listener);

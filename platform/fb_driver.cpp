@@ -25,9 +25,44 @@ const char kTpb[] = {
 // A select on its own reads in a read-only snapshot: consistent, and its commit writes nothing.
 const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
+// A transaction that holds tables for protected write from its start: such transactions of all
+// workstations follow one another on those tables. Each statement reads what is committed when it
+// starts, so what the one before wrote is seen; waiting ends after 10 seconds as elsewhere.
+std::string ReservingTpb(const QStringList &tables)
+{
+    const char head[] = {isc_tpb_version3,
+                         isc_tpb_write,
+                         isc_tpb_read_committed,
+                         isc_tpb_rec_version,
+                         isc_tpb_wait,
+                         isc_tpb_lock_timeout,
+                         4,
+                         10,
+                         0,
+                         0,
+                         0};
+    std::string tpb(head, sizeof head);
+    for (const QString &table : tables) {
+        const QByteArray name = table.trimmed().toUpper().toLatin1();
+        if (name.isEmpty() || name.size() > 31)
+            throw EDatabaseError(QStringLiteral("Ungültiger Tabellenname \"%1\".").arg(table));
+        tpb += char(isc_tpb_lock_write);
+        tpb += char(name.size());
+        tpb.append(name.constData(), size_t(name.size()));
+        tpb += char(isc_tpb_protected);
+    }
+    return tpb;
+}
+
 class TTransaction
 {
   public:
+    TTransaction(isc_db_handle *db, const std::string &tpb)
+    {
+        TStatus st;
+        isc_start_transaction(st, &FHandle, short(1), db, short(tpb.size()), tpb.data());
+        CheckStatus(st);
+    }
     explicit TTransaction(isc_db_handle *db, bool readOnly = false)
     {
         TStatus st;
@@ -347,10 +382,47 @@ QString FirebirdErrorText(const ISC_STATUS *status)
     return lines.join(QLatin1Char('\n'));
 }
 
+TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status)
+{
+    TDbErrorKind kind = TDbErrorKind::Other;
+    bool waitedOut = false;
+    for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
+        const ISC_STATUS arg = *p;
+        if (arg == isc_arg_gds) {
+            switch (p[1]) {
+            // The attachment is gone: network down, server stopped, database shut down, or a
+            // handle the client library has already given up.
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_lost_db_connection:
+            case isc_conn_lost:
+            case isc_shutdown:
+            case isc_att_shutdown:
+            case isc_shutinprog:
+            case isc_bad_db_handle:
+                return TDbErrorKind::ConnectionLost;
+            case isc_deadlock:
+            case isc_update_conflict:
+            case isc_lock_conflict:
+                kind = TDbErrorKind::Conflict;
+                break;
+            case isc_lock_timeout:
+                waitedOut = true; // the full wait is over: trying again would only wait again
+                break;
+            default:
+                break;
+            }
+        }
+        p += arg == isc_arg_cstring ? 3 : 2;
+    }
+    return waitedOut ? TDbErrorKind::Other : kind;
+}
+
 void CheckStatus(const TStatus &status)
 {
     if (status.Failed())
-        throw EDatabaseError(FirebirdErrorText(status.v), int(status.v[1]));
+        throw EDatabaseError(FirebirdErrorText(status.v), int(status.v[1]), FirebirdErrorKind(status.v));
 }
 
 QString FirebirdDatabaseName(const QString &host, int port, const QString &path)
@@ -433,6 +505,7 @@ class TFbDriver final : public TDbDriver
     bool Connected() const override { return FDb != 0; }
     TResultSet Execute(const QString &sql, const QVariantList &params) override { return Run(sql, params); }
     void StartTransaction() override;
+    void StartReservingTransaction(const QStringList &tables) override;
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override { return FTransaction != nullptr; }
@@ -533,6 +606,23 @@ void TFbDriver::StartTransaction()
     Trace(TTraceCategory::Transaction, message);
 }
 
+void TFbDriver::StartReservingTransaction(const QStringList &tables)
+{
+    const QString message = QStringLiteral("START TRANSACTION RESERVING %1 FOR PROTECTED WRITE")
+                                .arg(tables.join(QStringLiteral(", ")));
+    try {
+        if (!FDb)
+            throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
+        if (FTransaction)
+            throw EDatabaseError(QStringLiteral("Es läuft bereits eine Transaktion."));
+        FTransaction = std::make_unique<TTransaction>(&FDb, ReservingTpb(tables));
+    } catch (const EDatabaseError &e) {
+        Trace(TTraceCategory::Transaction, message, &e);
+        throw;
+    }
+    Trace(TTraceCategory::Transaction, message);
+}
+
 void TFbDriver::Commit()
 {
     if (!FTransaction)
@@ -588,11 +678,13 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
             writer->Commit();
         own.Commit();
         return result;
-    } catch (const EDatabaseError &e) {
+    } catch (EDatabaseError &e) {
         QString message = stage == TTraceCategory::Transaction    ? QStringLiteral("COMMIT")
                           : stage == TTraceCategory::BindPrepared ? ParamsText(params)
                                                                   : sql;
         Trace(stage, message, &e);
+        // Up to the bind nothing has reached the server that could change data.
+        e.SetNotExecuted(stage == TTraceCategory::Prepare || stage == TTraceCategory::BindPrepared);
         throw;
     } catch (const std::exception &e) {
         EDatabaseError error(QString::fromLocal8Bit(e.what()));

@@ -14,5 +14,9 @@ struct TStatus {
 // The server's message for a status vector, one line per part.
 QString FirebirdErrorText(const ISC_STATUS *status);
 
+// Lost connection, conflict with another transaction, or anything else, from every error code
+// the status vector holds.
+TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status);
+
 // Throws EDatabaseError with the server's message and error code when the call failed.
 void CheckStatus(const TStatus &status);

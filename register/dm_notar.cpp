@@ -64,6 +64,7 @@ void TDataModul_Notar::SetupComponents()
                                       QStringLiteral("AutoEncodeStrings=ON"),
                                       QStringLiteral("codepage=NONE")};
     ZConnectionFirebird.LoginPrompt = false;
+    ZConnectionFirebird.OnConnectionLog = [](const QString &line) { WriteLog(line, 1); };
     FTraceListener = ZConnectionFirebird.AddTraceListener([this](const TTraceEvent &e) {
         ZSQLMonitorTrace(e);
         FTraceEvents.push_back(e);

@@ -37,6 +37,13 @@ extern IPersonControls *PersonControlsWindow;
 void SetDeedControlsReadOnly(bool readOnly);
 void SetPersonControlsReadOnly(bool readOnly);
 
+// A change refused because the deed was closed meanwhile (by another workstation) in the database.
+class EDeedClosed : public std::runtime_error
+{
+  public:
+    EDeedClosed() : std::runtime_error("deed closed") {}
+};
+
 // What a deed made from a template takes over from it.
 struct TDeedTemplate {
     QString Gegenstand;
@@ -168,6 +175,9 @@ class TDataModul_Notar : public QObject
     void ZTableUrkundeAfterPost(TDataSet &dataSet);
     void ZTableUrkundeEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTableUrkundePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    // Inside the transaction that stores a new deed: its register number from what the database
+    // holds at that moment, while no other workstation can store a deed.
+    void ZTableUrkundeBeforeWriteRow(TDataSet &dataSet, TRowChange change);
 
     // The deed commands of the main window.
     void NewDeed();
@@ -197,6 +207,9 @@ class TDataModul_Notar : public QObject
                                                  TDataAction &action);
     void ZTableUrkundeBeteiligteEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTableUrkundeBeteiligtePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    // Inside the transaction that enters or removes a participant for the user: the deed, read and
+    // locked in the database, must still be open (EDeedClosed otherwise).
+    void ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &dataSet, TRowChange change);
 
     // The representative picker: shows the rows of the open person query and gives the ticked
     // representatives joined by ";" (empty after cancel). Set by the main window; tests set a fake.
@@ -207,6 +220,9 @@ class TDataModul_Notar : public QObject
     QString RepresentativesOf(int id);
     bool FNextDeedNumberFits = true; // the number after the last one fits 32 bits
     bool FNumberMissing = false;     // the new deed lacks the number it should carry
+    QString FGivenNumber;            // the number Append gave the new deed, taken anew at its post
+    bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
+    void RefreshDeedsAfterRefusal();
 
     // ==== end of the deeds block ====
 

@@ -73,8 +73,34 @@ void TDataModul_Notar::ZTableUrkundeAfterInsert(TDataSet &ds)
     ds.FieldByName(kSubject)->SetAsString(d.Gegenstand);
     ds.FieldByName(kPlace)->SetAsString(d.OrtAmtsgeschaeft);
     // A number that does not fit is never written; the post of this deed is refused.
-    ds.FieldByName(kNumber)->SetAsString(FNextDeedNumberFits ? d.Urkundennummer : QString());
+    FGivenNumber = FNextDeedNumberFits ? d.Urkundennummer : QString();
+    ds.FieldByName(kNumber)->SetAsString(FGivenNumber);
     FNumberMissing = !FNextDeedNumberFits;
+}
+
+void TDataModul_Notar::ZTableUrkundeBeforeWriteRow(TDataSet &ds, TRowChange change)
+{
+    if (change != TRowChange::Insert)
+        return;
+    TField *number = ds.FieldByName(kNumber);
+    // Only the number the numbering gave is taken anew; an entry for a change of representation
+    // keeps its empty number.
+    if (FGivenNumber.isEmpty() || number->AsString() != FGivenNumber)
+        return;
+    // Another workstation may have stored deeds since Append numbered this one. This runs while
+    // the deeds table is held for this insert alone, and reads what is committed now: the walk
+    // sees every deed stored before, and no deed can come between it and the insert.
+    const TResultSet r =
+        ZConnectionFirebird.Execute(QStringLiteral("SELECT URKUNDENNUMMER FROM URKUNDE WHERE") +
+                                    YearClause() + QStringLiteral("ORDER BY IDM_URKUNDE"));
+    const QString basis =
+        DeedNumberBasis(r.Rows.size(), [&r](qsizetype row) { return r.Rows[int(row)].value(0).toString(); });
+    const std::optional<qint32> next = NextNumberAfter(basis);
+    if (!next)
+        throw EDatabaseError(kMsgNumberTooLarge);
+    NextDeedNumber = *next;
+    FGivenNumber = QString::number(*next);
+    number->SetAsString(FGivenNumber);
 }
 
 void TDataModul_Notar::ZTableUrkundeBeforePost(TDataSet &ds)
@@ -93,6 +119,7 @@ void TDataModul_Notar::ZTableUrkundeBeforePost(TDataSet &ds)
 void TDataModul_Notar::ZTableUrkundeAfterPost(TDataSet &)
 {
     FNumberMissing = false;
+    FGivenNumber.clear();
     JvDataSourceUrkunde.AutoEdit = false;
 }
 
@@ -145,6 +172,9 @@ TDeedTemplate TDataModul_Notar::ReadDeedTemplate()
     t.OrtAmtsgeschaeft = ds->FieldByName(kPlace)->AsString();
     t.Bemerkung = ds->FieldByName(kRemark)->AsString();
     TDataSet *p = &ZTableUrkundeBeteiligte;
+    // The participants as the database holds them now: another workstation may have entered or
+    // removed some since they were read.
+    p->Refresh();
     p->First();
     while (!p->Eof()) {
         t.Participants.append({p->FieldByName(QStringLiteral("PERSON_ID"))->AsInteger(),
@@ -258,7 +288,12 @@ void TDataModul_Notar::SetupDeedEvents()
         ds->OnPostError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
             ZTableUrkundePostError(d, e, a);
         };
+        ds->BeforeWriteRow = [this](TDataSet &d, TRowChange c) { ZTableUrkundeBeforeWriteRow(d, c); };
+        ds->InsertProtectedTables = {QStringLiteral("URKUNDE")};
     }
+    ZTableUrkundeBeteiligte.BeforeWriteRow = [this](TDataSet &d, TRowChange c) {
+        ZTableUrkundeBeteiligteBeforeWriteRow(d, c);
+    };
     ZTableUrkundeBeteiligte.OnEditError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
         ZTableUrkundeBeteiligteEditError(d, e, a);
     };

@@ -4,6 +4,7 @@
 #include "base/u_logfile.h"
 #include "platform/exceptions.h"
 #include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
 
 #include <limits>
@@ -25,6 +26,15 @@ bool IntegerFits(const TField &field, qint64 value)
         return true;
     }
 }
+
+// Sets a flag for the time of a scope.
+struct TFlagOn {
+    bool &Flag;
+    explicit TFlagOn(bool &flag) : Flag(flag) { Flag = true; }
+    ~TFlagOn() { Flag = false; }
+    TFlagOn(const TFlagOn &) = delete;
+    TFlagOn &operator=(const TFlagOn &) = delete;
+};
 
 // Closes a query when the scope ends, whatever happened inside.
 struct TCloseOnExit {
@@ -98,13 +108,33 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
         if (!IntegerFits(*p->FieldByName(kPersonId), id)) {
             ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError +
                                               QStringLiteral("Die Personennummer %1 ist zu groß.").arg(id));
-            throw EDatabaseError(kMsgNoDeed);
+            return;
+        }
+        // A text the column cannot hold is refused whole, never cut.
+        const QString participantText = ParticipantText(text, representatives);
+        const int maxLength = p->FieldByName(kPersonText)->Size();
+        if (maxLength > 0 && participantText.size() > maxLength) {
+            ShowMessageBoxOK(kTitleError,
+                             kMsgParticipantsPostError +
+                                 QStringLiteral("Der Beteiligtentext (Feld PERSONTEXT) ist %1 "
+                                                "Zeichen lang; erlaubt sind höchstens %2 Zeichen.")
+                                     .arg(participantText.size())
+                                     .arg(maxLength));
+            return;
         }
         p->Append();
         try {
+            TFlagOn check{FCheckDeedOpen};
             p->FieldByName(kPersonId)->SetAsInteger(id);
-            p->FieldByName(kPersonText)->SetAsString(ParticipantText(text, representatives));
-            p->Post();
+            p->FieldByName(kPersonText)->SetAsString(participantText);
+            try {
+                p->Post();
+            } catch (const EDatabaseError &) {
+                // The participants' post error has told the user what the database refused; the
+                // deed itself is there, so no second message.
+                p->Cancel();
+                return;
+            }
         } catch (...) {
             // Never leave a row behind that was not written.
             if (p->State() == TDataSetState::Insert)
@@ -112,6 +142,12 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
             throw;
         }
         p->Refresh();
+    } catch (const EDeedClosed &) {
+        // Another workstation closed the deed after this one read it.
+        ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
+        RefreshDeedsAfterRefusal();
+    } catch (const EAbort &) {
+        // Refused with its own message (or none wanted).
     } catch (...) {
         ShowMessageBoxOK(kTitleError, kMsgNoDeed);
     }
@@ -136,7 +172,39 @@ QString TDataModul_Notar::CurrentParticipantText()
 
 void TDataModul_Notar::DeleteCurrentParticipant()
 {
-    ZTableUrkundeBeteiligte.Delete();
+    try {
+        TFlagOn check{FCheckDeedOpen};
+        ZTableUrkundeBeteiligte.Delete();
+    } catch (const EDeedClosed &) {
+        ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
+        RefreshDeedsAfterRefusal();
+    }
+}
+
+void TDataModul_Notar::ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &ds, TRowChange change)
+{
+    if (!FCheckDeedOpen || change == TRowChange::Update)
+        return;
+    const QVariant deed = ds.FieldByName(QStringLiteral("URKUNDE_ID"))->Value();
+    // Locking the deed's row keeps another workstation from closing it until this change is
+    // committed; a close committed before is seen here.
+    const QString lock = ProgramConfig.DBType == kDBTypeFirebird ? QStringLiteral(" WITH LOCK") : QString();
+    const TResultSet r = ZConnectionFirebird.Execute(
+        QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?") + lock, {deed});
+    if (r.Rows.isEmpty())
+        throw EDatabaseError(kMsgNoDeed);
+    if (r.Rows[0].value(0).toLongLong() != 0)
+        throw EDeedClosed();
+}
+
+// Shows the deed as the database holds it, so that the commands for an open deed go away.
+void TDataModul_Notar::RefreshDeedsAfterRefusal()
+{
+    try {
+        if (DeedsDataSet()->State() == TDataSetState::Browse)
+            DeedsDataSet()->Refresh();
+    } catch (...) {
+    }
 }
 
 void TDataModul_Notar::ZTableUrkundeBeteiligteApplyUpdateError(TDataSet &, EDatabaseError &error,

@@ -244,18 +244,20 @@ TEST_F(ParticipantsDb, RowsThatCannotBeWrittenAreNotLeftBehind)
 {
     AddDeed();
     TMessageBoxRecorder boxes;
-    // A key the participants' column cannot hold.
+    // A key the participants' column cannot hold: one message that says so, and not the
+    // misleading one about a missing deed.
     Module().AddPersonToDeed(QStringLiteral("Anna Muster,Köln"), 40000);
-    ASSERT_EQ(boxes.Entries.size(), 2u);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgParticipantsPostError));
-    EXPECT_EQ(boxes.Entries[1].Text, QStringLiteral("Keine Urkunde vorhanden."));
     EXPECT_EQ(Module().ZTableUrkundeBeteiligte.State(), TDataSetState::Browse);
 
-    // A text longer than the column.
+    // A text longer than the column (a person with many representatives): the field and its
+    // maximum are named, nothing is cut or stored.
     boxes.Entries.clear();
     Module().AddPersonToDeed(QString(300, QLatin1Char('x')), Persons["Anna"]);
-    ASSERT_FALSE(boxes.Entries.empty());
-    EXPECT_EQ(boxes.Entries.back().Text, QStringLiteral("Keine Urkunde vorhanden."));
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_TRUE(boxes.Entries[0].Text.contains(QStringLiteral("PERSONTEXT")));
+    EXPECT_TRUE(boxes.Entries[0].Text.contains(QStringLiteral("höchstens 255 Zeichen")));
     EXPECT_EQ(Module().ZTableUrkundeBeteiligte.State(), TDataSetState::Browse);
     EXPECT_TRUE(StoredTexts().isEmpty());
 

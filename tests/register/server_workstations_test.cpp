@@ -1,0 +1,311 @@
+// Several workstations on one register database of the real Firebird server (127.0.0.1:3050, as
+// CI starts it): register numbers given once and without a gap when two programs store deeds at
+// the same moment, no participant change on a deed another workstation has closed, and the way
+// back after the connection to the server was lost.
+#include "platform/db_connection.h"
+#include "platform/fb_driver.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
+#include "support/db_fixture.h"
+#include "support/helper_process.h"
+#include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
+#include "support/tcp_proxy.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <iostream>
+#include <netinet/in.h>
+#include <numeric>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr int kYear = 2025;
+
+bool ServerListens()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3050);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void UseServerDatabase(const QString &connectionString)
+{
+    ProgramConfig = {};
+    ProgramConfig.ConnectionString = connectionString;
+    ProgramConfig.DBType = kDBTypeFirebird;
+    ProgramConfig.Autologon = true;
+}
+
+// One workstation: connects, says "ready", waits for the word to start, then stores count new
+// deeds as "&Neu" does. Exit code 0 when no message was shown and nothing failed.
+int Workstation(const QStringList &args)
+{
+    if (args.size() != 2)
+        return 64;
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(args[0]);
+    TDataModul_Notar dm;
+    if (!dm.ZConnectionFirebird.Connected())
+        return 65;
+    int failures = 0;
+    try {
+        dm.SetYear(kYear);
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+        for (int i = 0; i < args[1].toInt(); ++i)
+            dm.NewDeed();
+    } catch (const std::exception &e) {
+        std::cerr << ErrorMessage(e).toStdString() << std::endl;
+        ++failures;
+    }
+    for (const auto &box : boxes.Entries)
+        std::cerr << box.Title.toStdString() << ": " << box.Text.toStdString() << std::endl;
+    return failures == 0 && boxes.Entries.empty() ? 0 : 1;
+}
+const THelperRegistration kWorkstation("workstation", Workstation);
+
+class Workstations : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!ServerListens())
+            GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+        // The server runs as its own user: it needs the folder and the file.
+        ASSERT_TRUE(Dir.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+        Path = CopyFreshDatabase(Dir.path());
+        ASSERT_EQ(chmod(QFile::encodeName(Path).constData(), 0666), 0);
+        RegisterFirebirdDriver();
+        Db.Protocol = QLatin1String(FirebirdProtocol);
+        Db.HostName = QStringLiteral("localhost");
+        Db.Database = Path;
+        Db.User = QStringLiteral("sysdba");
+        Db.Password = QStringLiteral("pinewheel");
+        ASSERT_NO_THROW(Db.Connect());
+    }
+
+    QString ConnectionString(const QString &host = QStringLiteral("localhost")) const
+    {
+        return host + QLatin1Char('=') + Path;
+    }
+
+    int AddDeed(const QString &number, int readOnly = 0)
+    {
+        const int key = int(Db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM")));
+        Db.Execute(
+            QStringLiteral("insert into URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, "
+                           "ORTAMTSGESCHAEFT, GEGENSTAND, READONLY) values (?, ?, ?, 'Amt', 'Kauf', ?)"),
+            {key, number, QDateTime(QDate(kYear, 3, 1), QTime(0, 0)), readOnly});
+        return key;
+    }
+
+    int AddParticipant(int deed, int person, const QString &text)
+    {
+        const int key = int(Db.GeneratorValue(QStringLiteral("GEN_URKUNDEBETEIDIGTE_IDM")));
+        Db.Execute(
+            QStringLiteral("insert into URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, "
+                           "PERSONTEXT) values (?, ?, ?, ?)"),
+            {key, deed, person, text});
+        return key;
+    }
+
+    qint64 Count(const QString &sql, const QVariantList &params = {})
+    {
+        return Db.Execute(sql, params).Rows.value(0).value(0).toLongLong();
+    }
+
+    QTemporaryDir Dir;
+    QString Path;
+    TConnection Db;
+};
+
+TEST_F(Workstations, TwoWorkstationsPressingNewTogetherNeverShareANumber)
+{
+    // A year of thousands of deeds, ending with an entry for a change of representation.
+    constexpr int existing = 2500;
+    Db.Execute(
+        QStringLiteral("execute block as declare i integer = 1; begin "
+                       "while (i <= %1) do begin "
+                       "insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, GEGENSTAND, "
+                       "READONLY) values (:i, '%2-02-01', 'Amt', 'Kauf', 1); i = i + 1; end end")
+            .arg(existing)
+            .arg(kYear));
+    AddDeed(QString());
+
+    constexpr int perStation = 100;
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 HelperArguments(QStringLiteral("workstation"),
+                                 {ConnectionString(), QString::number(perStation)}));
+        ASSERT_TRUE(p->waitForStarted(30000));
+        stations.push_back(std::move(p));
+    }
+    // Both connected and showing the year: then both start at once.
+    for (auto &p : stations) {
+        while (!p->canReadLine())
+            ASSERT_TRUE(p->waitForReadyRead(60000)) << p->readAllStandardError().toStdString();
+        ASSERT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+    }
+    for (auto &p : stations) {
+        p->write("go\n");
+        ASSERT_TRUE(p->waitForBytesWritten(30000));
+    }
+    for (auto &p : stations) {
+        ASSERT_TRUE(p->waitForFinished(600000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+
+    const auto rows =
+        Db.Execute(QStringLiteral("select URKUNDENNUMMER from URKUNDE where URKUNDENNUMMER <> ''")).Rows;
+    std::vector<int> numbers;
+    for (const auto &row : rows)
+        numbers.push_back(row[0].toString().toInt());
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<int> expected(existing + 2 * perStation);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+}
+
+// The same road with one program on the server: the number the deed gets is taken from the
+// database when it is stored, so a deed another workstation stored after Append counts too.
+TEST_F(Workstations, ADeedStoredMeanwhileIsCountedWhenTheNewDeedIsStored)
+{
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    AddDeed(QStringLiteral("7"));
+    UseServerDatabase(ConnectionString());
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    TDataSet *deeds = dm.DeedsDataSet();
+    deeds->Append();
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(), QStringLiteral("8"));
+    AddDeed(QStringLiteral("8")); // the other workstation
+    deeds->Post();
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(), QStringLiteral("9"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '9'")), 1);
+    // An entry for a change of representation keeps its empty number.
+    dm.InsertRepresentationChange();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = ''")), 1);
+    EXPECT_TRUE(boxes.Entries.empty());
+}
+
+TEST_F(Workstations, ParticipantsOfADeedClosedElsewhereStayAsTheyAre)
+{
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    const int person = int(Db.GeneratorValue(QStringLiteral("GEN_PERSON")));
+    Db.Execute(QStringLiteral("insert into PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) values (?, 'Muster', "
+                              "'Anna', 'Köln')"),
+               {person});
+    const int deed = AddDeed(QStringLiteral("1"));
+    AddParticipant(deed, person, QStringLiteral("Anna Muster,Köln"));
+    UseServerDatabase(ConnectionString());
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    ASSERT_TRUE(dm.IsDeedOpen());
+
+    // The other workstation closes the deed this one still shows open.
+    Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {deed});
+    const auto participants = [&] {
+        return Count(QStringLiteral("select count(*) from URKUNDEBETEIDIGTE where URKUNDE_ID = ?"), {deed});
+    };
+
+    dm.AddPersonToDeed(QStringLiteral("Anna Muster,Köln"), person);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_EQ(boxes.Entries[0].Text, QStringLiteral("Urkunde ist bereits abgelossen."));
+    EXPECT_EQ(participants(), 1);
+    EXPECT_EQ(dm.ZTableUrkundeBeteiligte.State(), TDataSetState::Browse);
+    // This workstation now shows the deed closed.
+    EXPECT_FALSE(dm.IsDeedOpen());
+
+    // "Person entfernen" with the deed still shown open.
+    Db.Execute(QStringLiteral("update URKUNDE set READONLY = 0 where IDM_URKUNDE = ?"), {deed});
+    dm.DeedsDataSet()->Refresh();
+    ASSERT_TRUE(dm.IsDeedOpen());
+    Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {deed});
+    boxes.Entries.clear();
+    dm.DeleteCurrentParticipant();
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_EQ(boxes.Entries[0].Text, QStringLiteral("Urkunde ist bereits abgelossen."));
+    EXPECT_EQ(participants(), 1);
+
+    // A deed made from it as template takes the participants the database holds now, also one
+    // entered elsewhere after this workstation read them.
+    AddParticipant(deed, person, QStringLiteral("Anna Muster,Köln vertr. durch: Schmidt,Karl,Bonn"));
+    const TDeedTemplate t = dm.ReadDeedTemplate();
+    EXPECT_EQ(t.Participants.size(), 2);
+}
+
+TEST_F(Workstations, AfterALostConnectionTheNextSaveConnectsAgainAndKeepsWhatWasTyped)
+{
+    TTcpProxy server;
+    ASSERT_NE(server.Port(), 0);
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    AddDeed(QStringLiteral("1"));
+    UseServerDatabase(ConnectionString(QStringLiteral("localhost/%1").arg(server.Port())));
+    TDataModul_Notar dm;
+    ASSERT_TRUE(dm.ZConnectionFirebird.Connected());
+    dm.SetYear(kYear);
+    TDataSet *deeds = dm.DeedsDataSet();
+    dm.NewDeed();
+    deeds->FieldByName(QStringLiteral("GEGENSTAND"))->SetAsString(QStringLiteral("Grundstückskauf Müller"));
+
+    // The server goes away while the deed is being edited: the save is refused with a message
+    // that says why, and the deed stays in edit state with what was typed.
+    server.Down();
+    EXPECT_THROW(deeds->Post(), EDatabaseError);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError));
+    EXPECT_TRUE(
+        boxes.Entries[0].Text.contains(QStringLiteral("Verbindung zum Datenbankserver ist unterbrochen")));
+    EXPECT_EQ(deeds->State(), TDataSetState::Edit);
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("GEGENSTAND"))->AsString(),
+              QStringLiteral("Grundstückskauf Müller"));
+
+    // The server is back: the next save connects again by itself and writes the deed.
+    server.Up();
+    boxes.Entries.clear();
+    EXPECT_NO_THROW(deeds->Post());
+    EXPECT_TRUE(boxes.Entries.empty());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where GEGENSTAND = ?"),
+                    {QStringLiteral("Grundstückskauf Müller")}),
+              1);
+    const QStringList log = folder.LogTexts();
+    EXPECT_FALSE(log.filter(QStringLiteral("Verbindung zur Datenbank verloren: ")).isEmpty())
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Verbindung zur Datenbank wiederhergestellt.")))
+        << log.join('\n').toStdString();
+
+    // A restart of the server between two commands is not even noticed: the first command finds
+    // the old connection dead before it has done anything, and runs on a new one.
+    server.Down();
+    server.Up();
+    dm.NewDeed();
+    EXPECT_TRUE(boxes.Entries.empty());
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(), QStringLiteral("3"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '3'")), 1);
+}
+
+} // namespace
