@@ -228,6 +228,18 @@ class TDataModul_Notar : public QObject
 
   public:
   private:
+    // A deed being edited that could not be written before the connection was made anew (server
+    // gone, or refused): put back into edit after the next connect that succeeds.
+    struct TPendingRecord {
+        TDataSetState State = TDataSetState::Browse;
+        QString ConnectionString; // the database it belongs to
+        QVariant Key;
+        QVector<QPair<QString, QVariant>> Values;
+    };
+    TPendingRecord FPendingDeed;
+    void KeepPendingDeed(const QString &connectionString);
+    void RestorePendingDeed(const QString &connectionString);
+
     void SetupComponents();
     void ClearConnection();
     // The template copy of ConnectDatabase for a local file (dm_notar_connect.cpp).

@@ -59,11 +59,64 @@ bool TDataModul_Notar::MakeMissingLocalDatabase(const QString &path)
     return true;
 }
 
+void TDataModul_Notar::KeepPendingDeed(const QString &connectionString)
+{
+    TDataSet *ds = DeedsDataSet();
+    if (ds->State() != TDataSetState::Edit && ds->State() != TDataSetState::Insert)
+        return;
+    FPendingDeed = {};
+    FPendingDeed.State = ds->State();
+    FPendingDeed.ConnectionString = connectionString;
+    try {
+        FPendingDeed.Key = ds->FieldByName(QStringLiteral("IDM_URKUNDE"))->Value();
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            FPendingDeed.Values.append({ds->Fields(i)->FieldName(), ds->Fields(i)->Value()});
+        WriteLog(QStringLiteral("Ungespeicherte Urkunde bleibt für die neue Verbindung erhalten."), 1);
+    } catch (...) {
+        FPendingDeed = {};
+    }
+}
+
+void TDataModul_Notar::RestorePendingDeed(const QString &connectionString)
+{
+    if (FPendingDeed.State == TDataSetState::Browse)
+        return;
+    const TPendingRecord pending = FPendingDeed;
+    FPendingDeed = {};
+    TDataSet *ds = DeedsDataSet();
+    try {
+        // Another database has other deeds under the same keys.
+        if (pending.ConnectionString != connectionString)
+            throw EDatabaseError(
+                QStringLiteral("Sie gehören zur Datenbank %1.").arg(pending.ConnectionString));
+        if (pending.State == TDataSetState::Edit) {
+            if (!ds->Locate(QStringLiteral("IDM_URKUNDE"), pending.Key))
+                throw EDatabaseError(QStringLiteral("Die Urkunde ist nicht mehr vorhanden."));
+            ds->Edit();
+        } else {
+            ds->Append();
+        }
+        for (const auto &[name, value] : pending.Values)
+            if (name.compare(QLatin1String("IDM_URKUNDE"), Qt::CaseInsensitive) != 0)
+                ds->FieldByName(name)->SetValue(value);
+        WriteLog(QStringLiteral("Ungespeicherte Urkunde nach der neuen Verbindung wieder in Bearbeitung."),
+                 1);
+    } catch (const std::exception &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Die ungespeicherten Änderungen der Urkunde konnten nach der neuen "
+                                        "Verbindung nicht wiederhergestellt werden.\r") +
+                             ErrorMessage(e));
+    }
+}
+
 void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
 {
     const QString &s = connectionString;
     NewDatabaseDeclined = false;
     PostPendingEdits();
+    // A deed that could not be written is not thrown away with the datasets: it comes back into
+    // edit once the connection stands again.
+    KeepPendingDeed(s);
     try {
         ZConnectionFirebird.Disconnect();
     } catch (...) {
@@ -162,6 +215,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         // deeds shown and numbered never belong to another year. The query keeps its year SQL.
         if (ActiveYear != 0 && kind != 0)
             SetYear(ActiveYear);
+        RestorePendingDeed(s);
     } catch (const std::exception &e) {
         // The message goes into the log with the message box's own line: no password in it.
         const int answer = ShowMessageBox(

@@ -308,4 +308,38 @@ TEST_F(Workstations, AfterALostConnectionTheNextSaveConnectsAgainAndKeepsWhatWas
     EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '3'")), 1);
 }
 
+TEST_F(Workstations, ANewConnectionWhileTheServerIsGoneKeepsTheDeedBeingEdited)
+{
+    TTcpProxy server;
+    ASSERT_NE(server.Port(), 0);
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(ConnectionString(QStringLiteral("localhost/%1").arg(server.Port())));
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    TDataSet *deeds = dm.DeedsDataSet();
+    dm.NewDeed();
+    deeds->FieldByName(QStringLiteral("GEGENSTAND"))->SetAsString(QStringLiteral("Schenkung Weber"));
+
+    // "Konfiguration" -> OK while the server is gone: the deed cannot be written, nor the
+    // connection made; both are said.
+    server.Down();
+    dm.ConnectDatabase(ProgramConfig.ConnectionString);
+    ASSERT_EQ(boxes.Entries.size(), 2u);
+    EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError));
+    EXPECT_TRUE(
+        boxes.Entries[1].Text.startsWith(QStringLiteral("Verbindung zum DB-Server ist nicht möglich.")));
+
+    // Once the server is back, the next connect brings the deed back into edit with what was typed.
+    server.Up();
+    boxes.Entries.clear();
+    dm.ConnectDatabase(ProgramConfig.ConnectionString);
+    EXPECT_TRUE(boxes.Entries.empty());
+    ASSERT_EQ(deeds->State(), TDataSetState::Edit);
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("GEGENSTAND"))->AsString(),
+              QStringLiteral("Schenkung Weber"));
+    deeds->Post();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where GEGENSTAND = 'Schenkung Weber'")), 1);
+}
+
 } // namespace
