@@ -221,8 +221,11 @@ class TDataModul_Notar : public QObject
     bool FNextDeedNumberFits = true; // the number after the last one fits 32 bits
     bool FNumberMissing = false;     // the new deed lacks the number it should carry
     QString FGivenNumber;            // the number Append gave the new deed, taken anew at its post
+    QVariant FBasisKey;              // key of the deed whose number Append counted on
     bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
     void RefreshDeedsAfterRefusal();
+    // The basis of the numbering walk, read from the database itself.
+    QString NumberBasisInDatabase();
 
     // ==== end of the deeds block ====
 

@@ -58,8 +58,14 @@ void TDataModul_Notar::ZTableUrkundeBeforeInsert(TDataSet &ds)
     // numbered deed in key order. The rows are at hand, so the walk reads them in place instead
     // of moving the cursor row by row.
     const int column = ds.FieldByName(kNumber)->Index();
-    const QString basis = DeedNumberBasis(
-        ds.RowCount(), [&ds, column](qsizetype row) { return ds.RowValue(int(row), column).toString(); });
+    qsizetype basisRow = -1;
+    const QString basis = DeedNumberBasis(ds.RowCount(), [&ds, column, &basisRow](qsizetype row) {
+        basisRow = row;
+        return ds.RowValue(int(row), column).toString();
+    });
+    FBasisKey = basis.isEmpty()
+                    ? QVariant()
+                    : ds.RowValue(int(basisRow), ds.FieldByName(QStringLiteral("IDM_URKUNDE"))->Index());
     const std::optional<qint32> next = NextNumberAfter(basis);
     FNextDeedNumberFits = next.has_value();
     if (next)
@@ -78,6 +84,24 @@ void TDataModul_Notar::ZTableUrkundeAfterInsert(TDataSet &ds)
     FNumberMissing = !FNextDeedNumberFits;
 }
 
+QString TDataModul_Notar::NumberBasisInDatabase()
+{
+    const auto basisOf = [](const TResultSet &r) {
+        return DeedNumberBasis(r.Rows.size(),
+                               [&r](qsizetype row) { return r.Rows[int(row)].value(0).toString(); });
+    };
+    const QString select = QStringLiteral("SELECT URKUNDENNUMMER FROM URKUNDE WHERE") + YearClause();
+    // The walk ends at the last numbered deed in key order. While the deed Append took as basis
+    // still carries a number, that deed lies at or after it: reading from its key on is enough.
+    if (!FBasisKey.isNull()) {
+        const QString basis = basisOf(ZConnectionFirebird.Execute(
+            select + QStringLiteral("AND IDM_URKUNDE >= ? ORDER BY IDM_URKUNDE"), {FBasisKey}));
+        if (!basis.isEmpty())
+            return basis;
+    }
+    return basisOf(ZConnectionFirebird.Execute(select + QStringLiteral("ORDER BY IDM_URKUNDE")));
+}
+
 void TDataModul_Notar::ZTableUrkundeBeforeWriteRow(TDataSet &ds, TRowChange change)
 {
     if (change != TRowChange::Insert)
@@ -90,11 +114,7 @@ void TDataModul_Notar::ZTableUrkundeBeforeWriteRow(TDataSet &ds, TRowChange chan
     // Another workstation may have stored deeds since Append numbered this one. This runs while
     // the deeds table is held for this insert alone, and reads what is committed now: the walk
     // sees every deed stored before, and no deed can come between it and the insert.
-    const TResultSet r =
-        ZConnectionFirebird.Execute(QStringLiteral("SELECT URKUNDENNUMMER FROM URKUNDE WHERE") +
-                                    YearClause() + QStringLiteral("ORDER BY IDM_URKUNDE"));
-    const QString basis =
-        DeedNumberBasis(r.Rows.size(), [&r](qsizetype row) { return r.Rows[int(row)].value(0).toString(); });
+    const QString basis = NumberBasisInDatabase();
     const std::optional<qint32> next = NextNumberAfter(basis);
     if (!next)
         throw EDatabaseError(kMsgNumberTooLarge);

@@ -207,6 +207,14 @@ TEST_F(Workstations, ADeedStoredMeanwhileIsCountedWhenTheNewDeedIsStored)
     // An entry for a change of representation keeps its empty number.
     dm.InsertRepresentationChange();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = ''")), 1);
+
+    // The deed the numbering counted on is deleted meanwhile: the walk goes back further.
+    const int last = AddDeed(QStringLiteral("20"));
+    deeds->Append();
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(), QStringLiteral("21"));
+    Db.Execute(QStringLiteral("delete from URKUNDE where IDM_URKUNDE = ?"), {last});
+    deeds->Post();
+    EXPECT_EQ(deeds->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(), QStringLiteral("10"));
     EXPECT_TRUE(boxes.Entries.empty());
 }
 
