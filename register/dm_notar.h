@@ -41,7 +41,7 @@ void SetPersonControlsReadOnly(bool readOnly);
 class EDeedClosed : public std::runtime_error
 {
   public:
-    EDeedClosed() : std::runtime_error("deed closed") {}
+    EDeedClosed() : std::runtime_error("Urkunde ist bereits abgelossen.") {}
 };
 
 // What a deed made from a template takes over from it.
