@@ -1,0 +1,116 @@
+// The program on a real X server, on a register database of the real Firebird server reached
+// through a relay of the test's own: the line to the server is cut while a deed is edited, the
+// save is refused with a message, and after the line is back the close of the program saves the
+// deed without a restart.
+#include "platform/db_connection.h"
+#include "platform/fb_driver.h"
+#include "support/db_fixture.h"
+#include "support/e2e_desktop.h"
+#include "support/tcp_proxy.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool ServerListens()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3050);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Polls until the condition holds; false after a minute.
+template <class F> bool Eventually(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > 60000)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+} // namespace
+
+TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
+{
+    if (!ServerListens())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    TTcpProxy server;
+    ASSERT_NE(server.Port(), 0);
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = CopyFreshDatabase(dir.path());
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+    copy.WriteFile(
+        QStringLiteral("config/Velloran.INI"),
+        QStringLiteral("[DB]\r\nConnection=localhost/%1=%2\r\n").arg(server.Port()).arg(path).toUtf8());
+
+    RegisterFirebirdDriver();
+    TConnection db;
+    db.Protocol = QLatin1String(FirebirdProtocol);
+    db.HostName = QStringLiteral("localhost");
+    db.Database = path;
+    db.User = QStringLiteral("sysdba");
+    db.Password = QStringLiteral("pinewheel");
+    ASSERT_NO_THROW(db.Connect());
+    const auto closedDeeds = [&db] {
+        return db.Execute(QStringLiteral("select count(*) from URKUNDE where READONLY = 1"))
+            .Rows[0][0]
+            .toInt();
+    };
+
+    TRunningProgram program(copy, x.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    ASSERT_TRUE(Eventually(
+        [&] { return db.Execute(QStringLiteral("select count(*) from URKUNDE")).Rows[0][0].toInt() == 1; }));
+
+    // The line goes dead; "Abschliessen" saves the deed being edited: refused with the deed's own
+    // message, then the report of the failed command.
+    server.Down();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+s")}));
+    QString previous;
+    for (int i = 0; i < 2; ++i) {
+        QString message;
+        ASSERT_TRUE(Eventually([&] {
+            message = program.WaitForWindow(QStringLiteral("^Fehler$"), 1000);
+            return !message.isEmpty() && message != previous;
+        })) << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(message, {QStringLiteral("Return")}));
+        previous = message;
+    }
+    ASSERT_TRUE(Eventually([&] { return program.WaitForWindow(QStringLiteral("^Fehler$"), 200).isEmpty(); }));
+    EXPECT_EQ(closedDeeds(), 0);
+
+    // The line is back: closing the program saves the deed (closed, as typed) without a restart.
+    server.Up();
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << copy.LogText().toStdString();
+    EXPECT_EQ(closedDeeds(), 1);
+    const QString log = copy.LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Verbindung zur Datenbank wiederhergestellt.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+}
