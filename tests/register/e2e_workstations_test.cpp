@@ -1,0 +1,138 @@
+// Two copies of the program on a real X server, both on one register database of the real
+// Firebird server, pressing Ctrl+N in quick runs while the other is still at work: every deed gets
+// a register number of its own, and the numbers follow without a gap.
+#include "platform/db_connection.h"
+#include "platform/fb_driver.h"
+#include "support/db_fixture.h"
+#include "support/e2e_desktop.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <numeric>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool ServerListens()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(3050);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// xdotool on the display; true when it succeeded.
+bool Xdotool(const QString &display, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
+{
+    if (!ServerListens())
+        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    QTemporaryDir dir;
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString path = CopyFreshDatabase(dir.path());
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+
+    RegisterFirebirdDriver();
+    TConnection db;
+    db.Protocol = QLatin1String(FirebirdProtocol);
+    db.HostName = QStringLiteral("localhost");
+    db.Database = path;
+    db.User = QStringLiteral("sysdba");
+    db.Password = QStringLiteral("pinewheel");
+    ASSERT_NO_THROW(db.Connect());
+    // A year of thousands of deeds, so that each new deed keeps a program busy for a moment.
+    constexpr int existing = 2500;
+    const int year = QDate::currentDate().year();
+    db.Execute(
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                       "insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, GEGENSTAND, "
+                       "READONLY) values (:i, '%2-01-02', 'Amt', 'Kauf', 1); i = i + 1; end end")
+            .arg(existing)
+            .arg(year));
+
+    const QByteArray ini = QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8();
+    TProgramCopy copyA, copyB;
+    ASSERT_TRUE(copyA.Valid() && copyB.Valid());
+    copyA.WriteFile(QStringLiteral("config/Velloran.INI"), ini);
+    copyB.WriteFile(QStringLiteral("config/Velloran.INI"), ini);
+    TRunningProgram a(copyA, x.Display()), b(copyB, x.Display());
+    const QString windowA = a.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(windowA.isEmpty()) << copyA.LogText().toStdString();
+    QString windowB;
+    QElapsedTimer t;
+    t.start();
+    // Both windows carry the same caption: B's is the one that is not A's.
+    while (windowB.isEmpty() && t.elapsed() < 60000) {
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.Display());
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^Torv-Urkundenrolle")});
+        search.waitForFinished(10000);
+        for (const QString &id : QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (!id.trimmed().isEmpty() && id.trimmed() != windowA)
+                windowB = id.trimmed();
+        if (windowB.isEmpty())
+            QThread::msleep(200);
+    }
+    ASSERT_FALSE(windowB.isEmpty()) << copyB.LogText().toStdString();
+
+    // Runs of Ctrl+N typed without a pause, to one program and at once to the other, while the
+    // first is still working through its run.
+    constexpr int perRun = 25, runs = 2;
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0")};
+    for (int i = 0; i < perRun; ++i)
+        keys << QStringLiteral("ctrl+n");
+    for (int run = 0; run < runs; ++run) {
+        for (const QString &w : {windowA, windowB}) {
+            ASSERT_TRUE(Xdotool(x.Display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), w}));
+            ASSERT_TRUE(Xdotool(x.Display(), keys));
+        }
+    }
+    const int total = existing + 2 * perRun * runs;
+    const auto count = [&db] {
+        return db.Execute(QStringLiteral("select count(*) from URKUNDE")).Rows[0][0].toInt();
+    };
+    t.restart();
+    while (count() < total && t.elapsed() < 120000)
+        QThread::msleep(200);
+
+    ASSERT_TRUE(a.CloseWindow(windowA));
+    ASSERT_TRUE(b.CloseWindow(windowB));
+    EXPECT_EQ(a.WaitForExit(), 0) << copyA.LogText().toStdString();
+    EXPECT_EQ(b.WaitForExit(), 0) << copyB.LogText().toStdString();
+
+    std::vector<int> numbers;
+    for (const auto &row : db.Execute(QStringLiteral("select URKUNDENNUMMER from URKUNDE")).Rows)
+        numbers.push_back(row[0].toString().toInt());
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<int> expected(total);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(numbers, expected);
+}
