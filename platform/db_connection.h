@@ -194,6 +194,7 @@ class TConnection
     void Connect();
     // Closes every client (dataset) first, then the driver. Never throws.
     void Disconnect();
+    // Also true after the line to the server was lost: the next call attaches again.
     bool Connected() const;
 
     // After the connection to the server was lost, the next call attaches again by itself with
