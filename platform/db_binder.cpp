@@ -1,56 +1,183 @@
 #include "platform/db_binder.h"
 
+#include "platform/clock.h"
+#include "platform/exceptions.h"
+
+#include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace
 {
-// The earliest date the edit can show stands for "no date".
-const QDate NullSentinel(1752, 9, 14);
+const QString DateFormat = QStringLiteral("dd.MM.yyyy");
+
+// Digits only, one to maxDigits of them.
+bool Digits(QStringView s, int minDigits, int maxDigits)
+{
+    if (s.size() < minDigits || s.size() > maxDigits)
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// The calendar speaks German whatever the machine's locale is.
+QLocale GermanLocale()
+{
+    return QLocale(QLocale::German, QLocale::Germany);
+}
 } // namespace
+
+QDate ParseDateInput(const QString &text, int currentYear)
+{
+    const QString t = text.trimmed();
+    QStringView day, month, year;
+    if (t.contains(u'.')) {
+        const QList<QStringView> parts = QStringView(t).split(u'.');
+        if (parts.size() != 3 && !(parts.size() == 4 && parts[3].isEmpty()))
+            return QDate();
+        day = parts[0];
+        month = parts[1];
+        year = parts[2];
+        if (!Digits(day, 1, 2) || !Digits(month, 1, 2))
+            return QDate();
+    } else if (Digits(t, 6, 6) || Digits(t, 8, 8)) {
+        day = QStringView(t).mid(0, 2);
+        month = QStringView(t).mid(2, 2);
+        year = QStringView(t).mid(4);
+    } else {
+        return QDate();
+    }
+    if (!Digits(year, 2, 2) && !Digits(year, 4, 4))
+        return QDate();
+    int y = year.toInt();
+    if (year.size() == 2) {
+        y += currentYear - currentYear % 100;
+        if (y > currentYear + 10)
+            y -= 100;
+        else if (y <= currentYear - 90)
+            y += 100;
+    }
+    return QDate(y, month.toInt(), day.toInt()); // invalid for 31.02. or month 13
+}
 
 // ---------------------------------------------------------------- TDateEditNull
 
-TDateEditNull::TDateEditNull(QWidget *parent) : QDateEdit(parent)
+TDateEditNull::TDateEditNull(QWidget *parent) : QLineEdit(parent)
 {
-    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    setMinimumDate(NullSentinel);
-    setSpecialValueText(QStringLiteral(" "));
-    setCalendarPopup(true);
-    SetNull();
-    connect(this, &QDateEdit::dateChanged, this, [this] { emit Edited(); });
+    setMaxLength(DateFormat.size());
+    setLocale(GermanLocale());
+    FCalendarButton = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    FCalendarButton->setObjectName(QStringLiteral("CalendarButton"));
+    FCalendarButton->setToolTip(QStringLiteral("Kalender"));
+    connect(FCalendarButton, &QAction::triggered, this, &TDateEditNull::ShowCalendar);
+    connect(this, &QLineEdit::textEdited, this, &TDateEditNull::Edited);
+    // A date typed short is shown in full once the user leaves the control.
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        const QDate d = Value();
+        if (d.isValid() && text() != d.toString(DateFormat))
+            setText(d.toString(DateFormat));
+    });
 }
 
 bool TDateEditNull::IsNull() const
 {
-    return date() == NullSentinel;
+    return text().trimmed().isEmpty();
 }
 
 void TDateEditNull::SetNull()
 {
-    setDate(NullSentinel);
+    SetValue(QDate());
+}
+
+QDate TDateEditNull::Value() const
+{
+    return IsNull() ? QDate() : ParseDateInput(text(), Today().year());
 }
 
 void TDateEditNull::SetValue(const QDate &value)
 {
-    if (value.isValid() && value > NullSentinel)
-        setDate(value);
-    else
-        SetNull();
+    const QString shown = value.isValid() ? value.toString(DateFormat) : QString();
+    if (shown == text())
+        return;
+    setText(shown);
+    // A date set from outside counts as entered, as one picked from the calendar does; the binder
+    // passes over it while it shows a record's own value.
+    emit Edited();
+}
+
+bool TDateEditNull::HasValidText() const
+{
+    return IsNull() || Value().isValid();
+}
+
+void TDateEditNull::ShowCalendar()
+{
+    if (isReadOnly() || !isEnabled())
+        return;
+    if (!FCalendar) {
+        FCalendar = new QCalendarWidget(this);
+        FCalendar->setObjectName(QStringLiteral("Calendar"));
+        FCalendar->setWindowFlags(Qt::Popup);
+        FCalendar->setLocale(GermanLocale());
+        FCalendar->setFirstDayOfWeek(Qt::Monday);
+        FCalendar->setGridVisible(true);
+        FCalendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        connect(FCalendar, &QCalendarWidget::clicked, this, &TDateEditNull::CalendarPicked);
+        connect(FCalendar, &QCalendarWidget::activated, this, &TDateEditNull::CalendarPicked);
+    }
+    const QDate shown = Value();
+    FCalendar->setSelectedDate(shown.isValid() ? shown : Today());
+    FCalendar->adjustSize();
+    // Below the control, or above it where the screen ends; always whole on the screen.
+    QRect r(mapToGlobal(QPoint(0, height())), FCalendar->sizeHint());
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (r.bottom() > area.bottom())
+            r.moveBottom(mapToGlobal(QPoint(0, 0)).y() - 1);
+        r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width() + 1)));
+        r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height() + 1)));
+    }
+    FCalendar->setGeometry(r);
+    FCalendar->show();
+    FCalendar->setFocus();
+}
+
+void TDateEditNull::CalendarPicked(const QDate &date)
+{
+    if (FCalendar)
+        FCalendar->hide();
+    if (isReadOnly() || !date.isValid())
+        return;
+    SetValue(date);
+    setFocus();
 }
 
 void TDateEditNull::keyPressEvent(QKeyEvent *event)
 {
-    if (!isReadOnly() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-        lineEdit()->selectedText().size() >= lineEdit()->text().size()) {
-        SetNull();
+    if (event->key() == Qt::Key_F4 ||
+        (event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier))) {
+        ShowCalendar();
         event->accept();
         return;
     }
-    QDateEdit::keyPressEvent(event);
+    QLineEdit::keyPressEvent(event);
+}
+
+void TDateEditNull::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ReadOnlyChange && FCalendarButton)
+        FCalendarButton->setEnabled(!isReadOnly());
+    QLineEdit::changeEvent(event);
 }
 
 // ---------------------------------------------------------------- TDBBinder
@@ -91,12 +218,20 @@ void TDBBinder::Bind(QComboBox *combo, const QString &fieldName)
 void TDBBinder::Bind(QPlainTextEdit *edit, const QString &fieldName)
 {
     Add(edit, TKind::PlainText, fieldName);
+    connect(edit->document(), &QTextDocument::contentsChange, this,
+            [this, edit](int position, int, int added) {
+                KeepMemoWithinLength(edit, edit->document(), position, added);
+            });
     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { UserEdited(edit); });
 }
 
 void TDBBinder::Bind(QTextEdit *edit, const QString &fieldName)
 {
     Add(edit, TKind::RichText, fieldName);
+    connect(edit->document(), &QTextDocument::contentsChange, this,
+            [this, edit](int position, int, int added) {
+                KeepMemoWithinLength(edit, edit->document(), position, added);
+            });
     connect(edit, &QTextEdit::textChanged, this, [this, edit] { UserEdited(edit); });
 }
 
@@ -104,7 +239,7 @@ void TDBBinder::Bind(TDateEditNull *edit, const QString &fieldName)
 {
     Add(edit, TKind::Date, fieldName);
     connect(edit, &TDateEditNull::Edited, this, [this, edit] { UserEdited(edit); });
-    connect(edit, &QDateEdit::editingFinished, this, [this, edit] { Leave(edit); });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { Leave(edit); });
 }
 
 TDBBinder::TBinding *TDBBinder::Find(QWidget *control)
@@ -176,12 +311,78 @@ QString TDBBinder::ControlText(const TBinding &b) const
         return static_cast<QPlainTextEdit *>(b.Control.data())->toPlainText();
     case TKind::RichText:
         return static_cast<QTextEdit *>(b.Control.data())->toPlainText();
-    case TKind::Date: {
-        const QDate d = static_cast<TDateEditNull *>(b.Control.data())->Value();
-        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-    }
+    case TKind::Date:
+        return static_cast<TDateEditNull *>(b.Control.data())->text();
     }
     return QString();
+}
+
+void TDBBinder::WriteField(const TBinding &b, TField *field)
+{
+    if (b.Kind != TKind::Date) {
+        field->SetAsString(ControlText(b));
+        return;
+    }
+    // A date the user typed is never dropped or guessed at: an empty text clears the field where
+    // the column allows it, anything that is no date is refused with the text left on screen.
+    auto *edit = static_cast<TDateEditNull *>(b.Control.data());
+    const QString caption = edit->accessibleName().isEmpty() ? field->DisplayLabel() : edit->accessibleName();
+    if (edit->IsNull()) {
+        if (!field->Column().Nullable)
+            throw EDatabaseError(QStringLiteral("Das Feld „%1“ darf nicht leer sein.\rBitte geben Sie ein "
+                                                "Datum als TT.MM.JJJJ ein.")
+                                     .arg(caption));
+        field->Clear();
+        return;
+    }
+    const QDate date = edit->Value();
+    if (!date.isValid())
+        throw EDatabaseError(QStringLiteral("„%1“ im Feld „%2“ ist kein gültiges Datum.\rBitte geben Sie das "
+                                            "Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.")
+                                 .arg(edit->text().trimmed(), caption));
+    field->SetAsDateTime(QDateTime(date, QTime(0, 0)));
+}
+
+void TDBBinder::ApplyMaxLength(TBinding &b, TField *field)
+{
+    if (!field || field->DataType() != TFieldType::String)
+        return;
+    // QLineEdit's own default stands for "no limit" (a column whose size the driver cannot tell).
+    const int max = field->Size() > 0 ? field->Size() : 32767;
+    b.MaxLength = field->Size() > 0 ? field->Size() : 0;
+    switch (b.Kind) {
+    case TKind::LineEdit:
+        static_cast<QLineEdit *>(b.Control.data())->setMaxLength(max);
+        break;
+    case TKind::ComboBox:
+        if (QLineEdit *line = static_cast<QComboBox *>(b.Control.data())->lineEdit())
+            line->setMaxLength(max);
+        break;
+    case TKind::PlainText:
+    case TKind::RichText:
+    case TKind::Date:
+        break;
+    }
+}
+
+void TDBBinder::KeepMemoWithinLength(QWidget *control, QTextDocument *document, int position, int added)
+{
+    if (FLoading || FCutting || added <= 0)
+        return;
+    const TBinding *b = Find(control);
+    if (!b || b->MaxLength <= 0)
+        return;
+    const int length = document->characterCount() - 1; // without the closing paragraph mark
+    const int excess = length - b->MaxLength;
+    if (excess <= 0)
+        return;
+    // What was just typed or pasted is cut at its end, so the text the memo held stays whole.
+    QTextCursor cursor(document);
+    cursor.setPosition(std::max(position, position + added - excess));
+    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    FCutting = true;
+    cursor.removeSelectedText();
+    FCutting = false;
 }
 
 void TDBBinder::ShowValue(TBinding &b, TField *field)
@@ -190,6 +391,7 @@ void TDBBinder::ShowValue(TBinding &b, TField *field)
         return;
     FLoading = true;
     const QString text = field ? field->AsString() : QString();
+    ApplyMaxLength(b, field);
     switch (b.Kind) {
     case TKind::LineEdit:
         static_cast<QLineEdit *>(b.Control.data())->setText(text);
@@ -273,7 +475,7 @@ void TDBBinder::UserEdited(QWidget *control)
         if (!b)
             return;
         FLoading = true;
-        if (b->Kind == TKind::LineEdit)
+        if (b->Kind == TKind::LineEdit || b->Kind == TKind::Date)
             static_cast<QLineEdit *>(control)->setText(typed);
         else if (b->Kind == TKind::ComboBox)
             static_cast<QComboBox *>(control)->setEditText(typed);
@@ -285,8 +487,14 @@ void TDBBinder::UserEdited(QWidget *control)
 void TDBBinder::Leave(QWidget *control)
 {
     TBinding *b = Find(control);
-    if (b && b->Modified)
+    if (!b || !b->Modified)
+        return;
+    // Leaving a control must not raise into the event loop. A value the record refuses (a date
+    // that does not exist) stays pending on screen, and the next post or move reports it.
+    try {
         UpdateData();
+    } catch (const std::exception &) {
+    }
 }
 
 void TDBBinder::UpdateData()
@@ -300,8 +508,9 @@ void TDBBinder::UpdateData()
         for (TBinding &b : FBindings) {
             if (!b.Modified || !b.Control)
                 continue;
+            // Still pending until the record took it: a refused value must not pass the next post.
+            WriteField(b, ds->FieldByName(b.FieldName));
             b.Modified = false;
-            ds->FieldByName(b.FieldName)->SetAsString(ControlText(b));
         }
     } catch (...) {
         FWriting = false;

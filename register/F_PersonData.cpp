@@ -201,6 +201,7 @@ void TForm_Person::CreateControls()
     auto *birth = new QFormLayout();
     JvDBDateEdit1 = new TDateEditNull(address);
     JvDBDateEdit1->setObjectName(QStringLiteral("JvDBDateEdit1"));
+    JvDBDateEdit1->setAccessibleName(QStringLiteral("geboren/gegründet")); // names the field in its messages
     birth->addRow(QStringLiteral("geboren/gegründet"), JvDBDateEdit1);
     left->addLayout(birth);
     DBTextIDM = new QLabel(address);

@@ -29,7 +29,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
@@ -341,6 +340,7 @@ void TForm_RolleMain::CreateControls()
     JvDBDateEdit1 = new TDateEditNull(AdvSmoothPanel1);
     JvDBDateEdit1->setObjectName(QStringLiteral("JvDBDateEdit1"));
     JvDBDateEdit1->setFont(deedFont);
+    JvDBDateEdit1->setAccessibleName(QStringLiteral("Datum")); // names the field in its messages
     dateLabel->setBuddy(JvDBDateEdit1);
     grid->addWidget(dateLabel, 1, 0);
     grid->addWidget(JvDBDateEdit1, 1, 1);

@@ -1,9 +1,11 @@
 // Grids and edit controls on a dataset: the grid model follows the cursor, the binder writes
 // typed text into the record before posts, moves and refreshes.
+#include "platform/clock.h"
 #include "platform/db_binder.h"
 #include "platform/db_gridmodel.h"
 #include "support/fake_driver.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -162,30 +164,169 @@ TEST_F(ControlsTest, TypingInBrowseStateFollowsAutoEditAndReadOnly)
     EXPECT_EQ(name.text(), "");
 }
 
-TEST_F(ControlsTest, DateEditHoldsAnEmptyDate)
+TEST(DateInput, ReadsDatesAsPeopleTypeThem)
 {
+    struct Case {
+        const char *Typed;
+        int CurrentYear;
+        QDate Expected; // invalid: not a date
+    };
+    const Case cases[] = {
+        {"01.02.1960", 2026, QDate(1960, 2, 1)},
+        {"1.2.1960", 2026, QDate(1960, 2, 1)},
+        {"1.2.60", 2026, QDate(1960, 2, 1)},
+        {"01021960", 2026, QDate(1960, 2, 1)},
+        {"010260", 2026, QDate(1960, 2, 1)},
+        {" 03.12.2026 ", 2026, QDate(2026, 12, 3)},
+        {"3.12.26", 2026, QDate(2026, 12, 3)},
+        // Two-digit years: the hundred years ending ten years after the current one.
+        {"1.1.36", 2026, QDate(2036, 1, 1)},
+        {"1.1.37", 2026, QDate(1937, 1, 1)},
+        {"1.1.00", 2026, QDate(2000, 1, 1)},
+        {"1.1.05", 2095, QDate(2105, 1, 1)},
+        {"1.1.06", 2095, QDate(2006, 1, 1)},
+        {"29.02.2024", 2026, QDate(2024, 2, 29)},
+        // No such day, or no date at all.
+        {"31.02.2026", 2026, QDate()},
+        {"29.02.2023", 2026, QDate()},
+        {"1.13.2026", 2026, QDate()},
+        {"0.1.2026", 2026, QDate()},
+        {"32012026", 2026, QDate()},
+        {"1021960", 2026, QDate()},
+        {"01.02.196", 2026, QDate()},
+        {"01.02.", 2026, QDate()},
+        {"1.2.3.4", 2026, QDate()},
+        {"a1.02.1960", 2026, QDate()},
+        {"", 2026, QDate()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseDateInput(QString::fromUtf8(c.Typed), c.CurrentYear), c.Expected) << c.Typed;
+}
+
+TEST_F(ControlsTest, DateTypedOvertypedClearedAndRefused)
+{
+    TClockOverride clock(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
     TDateEditNull birth;
+    birth.setAccessibleName("geboren/gegründet");
     TDBBinder binder;
     binder.Bind(&birth, "BIRTH");
     binder.SetDataSource(&Source);
     Persons.Open();
-    EXPECT_FALSE(birth.IsNull());
+    EXPECT_EQ(birth.text(), "17.05.1970");
     EXPECT_EQ(birth.Value(), QDate(1970, 5, 17));
     Persons.Next();
     EXPECT_TRUE(birth.IsNull());
     EXPECT_FALSE(birth.Value().isValid());
 
-    Persons.Edit();
-    birth.SetValue(QDate(1980, 1, 2));
-    Persons.Post();
-    EXPECT_EQ(Db.Table("PERSON").Rows[1][3].toDateTime(), Day(1980, 1, 2));
+    const struct {
+        const char *Typed;
+        QDate Stored;
+    } typed[] = {
+        {"01.02.1960", QDate(1960, 2, 1)}, {"01021960", QDate(1960, 2, 1)}, {"3.12.26", QDate(2026, 12, 3)}};
+    for (const auto &t : typed) {
+        Persons.Edit();
+        birth.setFocus();
+        birth.selectAll();
+        QTest::keyClicks(&birth, t.Typed);
+        EXPECT_EQ(birth.text(), t.Typed);
+        Persons.Post();
+        EXPECT_EQ(Db.Table("PERSON").Rows[1][3].toDateTime(), QDateTime(t.Stored, QTime(0, 0))) << t.Typed;
+        EXPECT_EQ(birth.text(), t.Stored.toString("dd.MM.yyyy"));
+    }
 
+    // Clearing stores no date.
     Persons.Edit();
-    birth.setFocus();
     birth.selectAll();
     QTest::keyClick(&birth, Qt::Key_Delete);
     EXPECT_TRUE(birth.IsNull());
     Persons.Post();
     EXPECT_TRUE(Db.Table("PERSON").Rows[1][3].isNull());
+
+    // A day that does not exist is refused, also on the second try and after leaving the control,
+    // and stays on screen with the record in edit until it is corrected.
+    Persons.Edit();
+    QTest::keyClicks(&birth, "31.02.2026");
+    emit birth.editingFinished();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Persons.Post();
+            ADD_FAILURE() << "an impossible date was posted";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.Message(), "„31.02.2026“ im Feld „geboren/gegründet“ ist kein gültiges Datum.\r"
+                                   "Bitte geben Sie das Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.");
+        }
+        EXPECT_EQ(Persons.State(), TDataSetState::Edit);
+        EXPECT_EQ(birth.text(), "31.02.2026");
+    }
+    EXPECT_THROW(Persons.Next(), EDatabaseError);
+    EXPECT_EQ(Persons.State(), TDataSetState::Edit);
+    birth.selectAll();
+    QTest::keyClicks(&birth, "28.02.2026");
+    Persons.Post();
+    EXPECT_EQ(Db.Table("PERSON").Rows[1][3].toDateTime(), QDateTime(QDate(2026, 2, 28), QTime(0, 0)));
+}
+
+TEST_F(ControlsTest, DateCalendarOpensOnTheShownDateOrTodayInGerman)
+{
+    TClockOverride clock(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TDateEditNull birth;
+    TDBBinder binder;
+    binder.Bind(&birth, "BIRTH");
+    binder.SetDataSource(&Source);
+    Persons.Open();
+    QLocale::setDefault(before);
+
+    birth.setReadOnly(true);
+    birth.ShowCalendar();
+    EXPECT_TRUE(!birth.Calendar() || !birth.Calendar()->isVisible()) << "a read-only date offers no calendar";
+
+    Persons.Edit();
+    birth.setReadOnly(false);
+    birth.ShowCalendar();
+    ASSERT_NE(birth.Calendar(), nullptr);
+    EXPECT_TRUE(birth.Calendar()->isVisible());
+    EXPECT_EQ(birth.Calendar()->selectedDate(), QDate(1970, 5, 17));
+    EXPECT_EQ(birth.Calendar()->locale().monthName(3), "März");
+    EXPECT_EQ(birth.Calendar()->locale().dayName(1), "Montag");
+    EXPECT_EQ(birth.Calendar()->firstDayOfWeek(), Qt::Monday);
+    emit birth.Calendar()->clicked(QDate(1971, 6, 18));
+    EXPECT_FALSE(birth.Calendar()->isVisible());
+    EXPECT_EQ(birth.text(), "18.06.1971");
+    Persons.Post();
+    EXPECT_EQ(Db.Table("PERSON").Rows[0][3].toDateTime(), QDateTime(QDate(1971, 6, 18), QTime(0, 0)));
+
+    Persons.Next();
+    Persons.Edit();
+    birth.ShowCalendar();
+    EXPECT_EQ(birth.Calendar()->selectedDate(), QDate(2026, 3, 4));
+}
+
+TEST_F(ControlsTest, TextControlsTakeNoMoreThanTheColumnHolds)
+{
+    QLineEdit name;
+    QComboBox city;
+    city.setEditable(true);
+    QPlainTextEdit remarks;
+    QPlainTextEdit cityMemo; // a memo on a text column of 255 characters
+    TDBBinder binder;
+    binder.Bind(&name, "NAME");
+    binder.Bind(&city, "CITY");
+    binder.Bind(&remarks, "REMARKS");
+    binder.Bind(&cityMemo, "CITY");
+    binder.SetDataSource(&Source);
+    Persons.Open();
+    EXPECT_EQ(name.maxLength(), 255);
+    EXPECT_EQ(city.lineEdit()->maxLength(), 255);
+
+    Persons.Edit();
+    cityMemo.moveCursor(QTextCursor::End);
+    cityMemo.insertPlainText(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(cityMemo.toPlainText(), "Köln" + QString(251, QLatin1Char('x')));
+    remarks.insertPlainText(QString(1000, QLatin1Char('y'))); // a blob holds any length
+    EXPECT_EQ(remarks.toPlainText().size(), 1000 + QString("erste\nzweite").size());
+    Persons.Post();
+    EXPECT_EQ(Db.Table("PERSON").Rows[0][2].toString().size(), 255);
 }
 } // namespace
