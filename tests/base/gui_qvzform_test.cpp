@@ -1,4 +1,4 @@
-#include "base/F_QVZFORM.h"
+#include "base/F_QVZFORMMODAL.h"
 #include "base/dm_basis.h"
 #include "platform/u_styler.h"
 #include "platform/u_widgets.h"
@@ -183,4 +183,47 @@ TEST_F(QvzForm, WindowsMadeBeforeTheStyleModuleAreLinkedWhenItIsCreated)
     CreateDataModulBasis(12);
     EXPECT_EQ(early.AdvFormStyler1->AppStyler(), DataModul_Basis->AdvAppStylerQVZ);
     EXPECT_EQ(Bg(early.panel), 0xBFC2CBu);
+}
+
+TEST(KeptWithin, MovesARectangleOnlyAsFarAsItMust)
+{
+    const QRect area(0, 0, 640, 480);
+    const struct {
+        QRect In, Out;
+    } cases[] = {
+        {QRect(10, 20, 300, 200), QRect(10, 20, 300, 200)},
+        {QRect(-59, 0, 640, 480), QRect(0, 0, 640, 480)},
+        {QRect(-139, -60, 300, 200), QRect(0, 0, 300, 200)},
+        {QRect(500, 400, 300, 200), QRect(340, 280, 300, 200)},
+        // Larger than the area: its top left corner (title bar, menu) stays reachable.
+        {QRect(-139, -60, 800, 660), QRect(0, 0, 800, 660)},
+        {QRect(200, 100, 800, 660), QRect(0, 0, 800, 660)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KeptWithin(c.In, area), c.Out) << c.In.x() << "," << c.In.y();
+}
+
+TEST_F(QvzForm, DialogIsCentredOverItsOwnerAndKeptOnTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    TQVZFORM owner(nullptr, QSize(300, 200));
+    owner.move(available.center() - QPoint(150, 100));
+    owner.show();
+    {
+        TQVZFORMMODAL dialog(&owner);
+        dialog.show();
+        EXPECT_EQ(dialog.frameGeometry().center(), owner.frameGeometry().center());
+    }
+
+    // A small owner in a corner of the screen, and a window as large as the screen over it.
+    owner.move(available.topLeft());
+    for (const QSize design : {QSize(489, 356), available.size() + QSize(300, 200)}) {
+        TQVZFORMMODAL dialog(&owner, design, design);
+        dialog.show();
+        EXPECT_TRUE(available.contains(dialog.frameGeometry())) << design.width();
+    }
+    owner.move(available.bottomRight() - QPoint(299, 199));
+    TQVZFORMMODAL dialog(&owner);
+    dialog.show();
+    EXPECT_TRUE(available.contains(dialog.frameGeometry()));
 }
