@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QThread>
 
 #include <X11/Xlib.h>
@@ -34,13 +35,12 @@ bool CopyTree(const QString &from, const QString &to)
 }
 } // namespace
 
-TXvfb::TXvfb()
+TXvfb::TXvfb(const QString &screen)
 {
     // -displayfd lets the server pick a free display and tell us its number.
     FServer.setProgram(QStringLiteral("Xvfb"));
     FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
+                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
     FServer.start();
     if (!FServer.waitForStarted(5000))
@@ -193,6 +193,32 @@ bool TRunningProgram::CloseWindow(const QString &windowId)
         }
     }
     dlclose(x11);
+    return ok;
+}
+
+QRect TRunningProgram::WindowGeometry(const QString &windowId)
+{
+    bool ok = false;
+    const QString out =
+        Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId}, 10000, &ok);
+    if (!ok)
+        return QRect();
+    QMap<QString, int> values;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed().toInt();
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+bool TRunningProgram::Click(const QString &windowId, const QPoint &at)
+{
+    bool ok = false;
+    Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
+            10000, &ok);
     return ok;
 }
 

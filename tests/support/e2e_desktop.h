@@ -1,7 +1,9 @@
 #pragma once
 // End-to-end helpers: a private X server, a copy of the program folder, the program running on that
 // server, keys typed through xdotool, and a look into the database file with isql-fb.
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,7 +13,8 @@
 class TXvfb
 {
   public:
-    TXvfb();
+    // screen: width x height x depth of screen 0, as Xvfb's -screen takes it.
+    explicit TXvfb(const QString &screen = QStringLiteral("1280x1024x24"));
     ~TXvfb();
     bool Running() const { return !FDisplay.isEmpty(); }
     // ":<n>"
@@ -55,6 +58,11 @@ class TRunningProgram
     // Gives the window the keyboard focus and types the keys (xdotool names: "ctrl+n", "Return").
     bool Keys(const QString &windowId, const QStringList &keys);
     bool CloseWindow(const QString &windowId);
+    // Where the window lies on the screen (its position and size as the X server has it); an
+    // empty rectangle when it cannot be told.
+    QRect WindowGeometry(const QString &windowId);
+    // A left click at a point of the window (window coordinates).
+    bool Click(const QString &windowId, const QPoint &at);
     // Exit code, or -1 when the program did not end in time (it is killed then).
     int WaitForExit(int timeoutMs = 60000);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
