@@ -266,6 +266,35 @@ TEST_F(ControlsTest, DateTypedOvertypedClearedAndRefused)
     EXPECT_EQ(Db.Table("PERSON").Rows[1][3].toDateTime(), QDateTime(QDate(2026, 2, 28), QTime(0, 0)));
 }
 
+TEST_F(ControlsTest, EmptyDateIsRefusedWhereTheColumnNeedsOne)
+{
+    Db.AddTable("DAYS", {"*IDM_DAY:integer", "*DAY:timestamp"});
+    Db.AddRow("DAYS", {1, Day(2026, 1, 5)});
+    Db.Install();
+    TTable days;
+    days.SetConnection(&Conn);
+    days.TableName = "DAYS";
+    TDataSource source;
+    source.SetDataSet(&days);
+    TDateEditNull day;
+    TDBBinder binder;
+    binder.Bind(&day, "DAY");
+    binder.SetDataSource(&source);
+    days.Open();
+    days.Edit();
+    day.selectAll();
+    QTest::keyClick(&day, Qt::Key_Delete);
+    try {
+        days.Post();
+        ADD_FAILURE() << "an empty date was posted into a column that needs one";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(),
+                  "Das Feld „DAY“ darf nicht leer sein.\rBitte geben Sie ein Datum als TT.MM.JJJJ ein.");
+    }
+    EXPECT_EQ(days.State(), TDataSetState::Edit);
+    EXPECT_EQ(Db.Table("DAYS").Rows[0][1].toDateTime(), Day(2026, 1, 5));
+}
+
 TEST_F(ControlsTest, DateCalendarOpensOnTheShownDateOrTodayInGerman)
 {
     TClockOverride clock(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
