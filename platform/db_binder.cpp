@@ -19,7 +19,7 @@ namespace
 {
 const QString DateFormat = QStringLiteral("dd.MM.yyyy");
 
-// Digits only, one to maxDigits of them.
+// Digits only, minDigits to maxDigits of them.
 bool Digits(QStringView s, int minDigits, int maxDigits)
 {
     if (s.size() < minDigits || s.size() > maxDigits)
@@ -43,7 +43,7 @@ QDate ParseDateInput(const QString &text, int currentYear)
     QStringView day, month, year;
     if (t.contains(u'.')) {
         const QList<QStringView> parts = QStringView(t).split(u'.');
-        if (parts.size() != 3 && !(parts.size() == 4 && parts[3].isEmpty()))
+        if (parts.size() != 3)
             return QDate();
         day = parts[0];
         month = parts[1];
@@ -113,11 +113,6 @@ void TDateEditNull::SetValue(const QDate &value)
     // A date set from outside counts as entered, as one picked from the calendar does; the binder
     // passes over it while it shows a record's own value.
     emit Edited();
-}
-
-bool TDateEditNull::HasValidText() const
-{
-    return IsNull() || Value().isValid();
 }
 
 void TDateEditNull::ShowCalendar()

@@ -42,8 +42,6 @@ class TDateEditNull : public QLineEdit
     // The date shown; invalid when the text is empty or no date.
     QDate Value() const;
     void SetValue(const QDate &value);
-    // Empty, or a date.
-    bool HasValidText() const;
 
     // The calendar, created on first use.
     QCalendarWidget *Calendar() const { return FCalendar; }
