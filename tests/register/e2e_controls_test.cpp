@@ -4,6 +4,8 @@
 #include "support/e2e_desktop.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -29,6 +31,20 @@ QStringList Marked(const QStringList &lines)
     return rows;
 }
 
+// Waits until no visible window has this title any more, so that keys meant for the main window
+// do not arrive while a modal window still holds the input.
+bool WaitUntilGone(TRunningProgram &program, const QString &titlePattern)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!program.WaitForWindow(titlePattern, 100).isEmpty()) {
+        if (t.elapsed() > 20000)
+            return false;
+        QThread::msleep(100);
+    }
+    return true;
+}
+
 class ControlsE2E : public ::testing::Test
 {
   protected:
@@ -40,6 +56,7 @@ class ControlsE2E : public ::testing::Test
         const QString box = program.WaitForWindow(QStringLiteral("^Fehler$"), 20000);
         ASSERT_FALSE(box.isEmpty()) << "no message";
         ASSERT_TRUE(program.Keys(box, {QStringLiteral("Return")}));
+        ASSERT_TRUE(WaitUntilGone(program, QStringLiteral("^Fehler$")));
     }
 
     TProgramCopy FCopy;
@@ -156,6 +173,7 @@ TEST_F(ControlsE2E, WindowsOpenWholeOnASmallScreen)
             ASSERT_TRUE(program.Keys(id, {QStringLiteral("Escape")})) << w.Title;
         else
             ASSERT_TRUE(program.CloseWindow(id)) << w.Title;
+        ASSERT_TRUE(WaitUntilGone(program, QString::fromLatin1(w.Title))) << w.Title;
     }
     ASSERT_TRUE(program.CloseWindow(window));
     program.WaitForExit();
