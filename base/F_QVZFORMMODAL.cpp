@@ -96,14 +96,12 @@ void TQVZFORMMODAL::showEvent(QShowEvent *e)
         if (!area.isValid())
             area = available;
         if (area.isValid()) {
+            if (available.isValid())
+                FitInto(available);
             QRect r = frameGeometry();
             r.moveCenter(area.center());
-            if (available.isValid()) {
-                FitInto(available);
-                r.setSize(frameGeometry().size());
-                r.moveCenter(area.center());
+            if (available.isValid())
                 r = KeptWithin(r, available);
-            }
             move(r.topLeft());
         }
     }
