@@ -134,7 +134,10 @@ void TDateEditNull::ShowCalendar()
     FCalendar->setSelectedDate(shown.isValid() ? shown : Today());
     FCalendar->adjustSize();
     // Below the control, or above it where the screen ends; always whole on the screen.
-    QRect r(mapToGlobal(QPoint(0, height())), FCalendar->sizeHint());
+    // Its own size hint leaves the day names too little room with small fonts ("Mo." comes out as "...").
+    const QSize size =
+        FCalendar->sizeHint() + QSize(FCalendar->fontMetrics().horizontalAdvance(QStringLiteral("Mo.")), 0);
+    QRect r(mapToGlobal(QPoint(0, height())), size);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         if (r.bottom() > area.bottom())
