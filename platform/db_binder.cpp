@@ -216,21 +216,19 @@ void TDBBinder::Bind(QComboBox *combo, const QString &fieldName)
 void TDBBinder::Bind(QPlainTextEdit *edit, const QString &fieldName)
 {
     Add(edit, TKind::PlainText, fieldName);
-    connect(edit->document(), &QTextDocument::contentsChange, this,
-            [this, edit](int position, int, int added) {
-                KeepMemoWithinLength(edit, edit->document(), position, added);
-            });
-    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] { UserEdited(edit); });
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit] {
+        KeepMemoWithinLength(edit, edit->document(), edit->textCursor().position());
+        UserEdited(edit);
+    });
 }
 
 void TDBBinder::Bind(QTextEdit *edit, const QString &fieldName)
 {
     Add(edit, TKind::RichText, fieldName);
-    connect(edit->document(), &QTextDocument::contentsChange, this,
-            [this, edit](int position, int, int added) {
-                KeepMemoWithinLength(edit, edit->document(), position, added);
-            });
-    connect(edit, &QTextEdit::textChanged, this, [this, edit] { UserEdited(edit); });
+    connect(edit, &QTextEdit::textChanged, this, [this, edit] {
+        KeepMemoWithinLength(edit, edit->document(), edit->textCursor().position());
+        UserEdited(edit);
+    });
 }
 
 void TDBBinder::Bind(TDateEditNull *edit, const QString &fieldName)
@@ -363,9 +361,9 @@ void TDBBinder::ApplyMaxLength(TBinding &b, TField *field)
     }
 }
 
-void TDBBinder::KeepMemoWithinLength(QWidget *control, QTextDocument *document, int position, int added)
+void TDBBinder::KeepMemoWithinLength(QWidget *control, QTextDocument *document, int cursorPosition)
 {
-    if (FLoading || FCutting || added <= 0)
+    if (FLoading || FCutting)
         return;
     const TBinding *b = Find(control);
     if (!b || b->MaxLength <= 0)
@@ -374,12 +372,16 @@ void TDBBinder::KeepMemoWithinLength(QWidget *control, QTextDocument *document, 
     const int excess = length - b->MaxLength;
     if (excess <= 0)
         return;
-    // What was just typed or pasted is cut at its end, so the text the memo held stays whole.
-    QTextCursor cursor(document);
-    cursor.setPosition(std::max(position, position + added - excess));
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    // What was just typed or pasted ends at the cursor and is cut there, so that the text the memo
+    // held stays whole; the document is changed only once its own change is complete.
+    int end = cursorPosition;
+    if (end < excess)
+        end = length;
+    QTextCursor cut(document);
+    cut.setPosition(end - excess);
+    cut.setPosition(end, QTextCursor::KeepAnchor);
     FCutting = true;
-    cursor.removeSelectedText();
+    cut.removeSelectedText();
     FCutting = false;
 }
 

@@ -106,7 +106,7 @@ class TDBBinder : public QObject, private TDataLink
     QString ControlText(const TBinding &b) const;
     void WriteField(const TBinding &b, TField *field);
     void ApplyMaxLength(TBinding &b, TField *field);
-    void KeepMemoWithinLength(QWidget *control, QTextDocument *document, int position, int added);
+    void KeepMemoWithinLength(QWidget *control, QTextDocument *document, int cursorPosition);
     void ShowValue(TBinding &b, TField *field);
     void ApplyReadOnly(TBinding &b);
 
