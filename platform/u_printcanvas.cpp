@@ -1,11 +1,15 @@
 #include "platform/u_printcanvas.h"
 
+#include "platform/u_printjob.h"
+
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPen>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <algorithm>
 
 // ---- TDocumentGuard ---------------------------------------------------------------------------
 
@@ -327,12 +331,41 @@ void SetPrinterFactory(TPrinterFactory factory)
     PrinterFactory() = std::move(factory);
 }
 
+void TakePageRanges(QPrinter &printer, TPrintDialogOptions &options)
+{
+    QStringList cups = PrinterCupsOptions(printer);
+    for (qsizetype i = 0; i + 1 < cups.size(); i += 2) {
+        if (cups[i].compare(QLatin1String("page-ranges"), Qt::CaseInsensitive) != 0)
+            continue;
+        // "2", "2-5" or "2-5,8": the register starts at the first page named.
+        static const QRegularExpression first(QStringLiteral("^\\s*(\\d+)"));
+        const QRegularExpressionMatch m = first.match(cups[i + 1]);
+        if (options.PageNums && m.hasMatch() && m.captured(1).toInt() > 0) {
+            options.PrintRange = TPrintRange::prPageNums;
+            options.FromPage = m.captured(1).toInt();
+            options.ToPage = std::max(options.FromPage, options.ToPage);
+        }
+        cups.remove(i, 2);
+        i -= 2;
+    }
+    SetPrinterCupsOptions(printer, cups);
+}
+
 bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent)
 {
-    if (PrintDialogHandler())
-        return PrintDialogHandler()(printer, options);
+    if (PrintDialogHandler()) {
+        if (!PrintDialogHandler()(printer, options))
+            return false;
+        TakePageRanges(printer, options);
+        return true;
+    }
 
     QPrintDialog dialog(&printer, parent);
+    // The printouts pick their pages themselves (the first page of the deed register); the
+    // dialog's free page field would have the print system pick a second time.
+    for (const char *name : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto *w = dialog.findChild<QWidget *>(QLatin1String(name)))
+            w->hide();
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, options.PageNums);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, !options.DisablePrintToFile);
     if (options.PageNums) {
@@ -344,6 +377,7 @@ bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    TakePageRanges(printer, options);
     switch (dialog.printRange()) {
     case QAbstractPrintDialog::PageRange:
         options.PrintRange = TPrintRange::prPageNums;

@@ -237,6 +237,9 @@ struct TPrintDialogOptions {
 // The platform print dialog on the printer: true when the user chose to print. The printer and
 // the options then hold the user's choice.
 bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent = nullptr);
+// Applies a page range that the dialog left among the printer's queue options exactly once: as the
+// first page when the dialog offers pages, else not at all; either way it goes no further.
+void TakePageRanges(QPrinter &printer, TPrintDialogOptions &options);
 // Test seam: answers every print dialog until called again with an empty function.
 using TPrintDialogHandler = std::function<bool(QPrinter &printer, TPrintDialogOptions &options)>;
 void SetPrintDialogHandler(TPrintDialogHandler handler);

@@ -64,7 +64,8 @@ void TReportAdressRolle::Print(TDataSet &query)
     }
 }
 
-int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle)
+int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle,
+                     const std::function<void()> &deliver)
 {
     canvas.SetOrientation(TPrinterOrientation::poPortrait);
     TReportAdressRolle report(canvas);
@@ -76,5 +77,7 @@ int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, cons
     WriteLog(report.Title, 1);
     report.Print(query);
     document.Finish();
+    if (deliver)
+        deliver();
     return report.CurrentPage;
 }

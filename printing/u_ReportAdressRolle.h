@@ -4,6 +4,8 @@
 // equal texts, a header and a footer with the day of printing on every page. Changes nothing.
 #include "printing/u_PrinterBasicProtocol.h"
 
+#include <functional>
+
 class TDataSet;
 
 class TReportAdressRolle : public TPrinterBasicProtocol
@@ -22,6 +24,7 @@ class TReportAdressRolle : public TPrinterBasicProtocol
 
 // The printing of the name register, once the user has chosen the printer: portrait, the printout
 // with its title, the job named by the title before the document begins, the document begun,
-// printed and always ended once it has begun. Every failure goes on to the caller.
-// Returns the number of pages.
-int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle);
+// printed and always ended once it has begun, then handed on by deliver (which raises when the
+// printer did not take it). Every failure goes on to the caller. Returns the number of pages.
+int PrintAdressRolle(TPrintCanvas &canvas, TDataSet &query, int activeYear, const QString &notaryTitle,
+                     const std::function<void()> &deliver = {});

@@ -3,6 +3,7 @@
 #include "base/u_logfile.h"
 #include "platform/dataset.h"
 
+#include <QHash>
 #include <algorithm>
 #include <utility>
 
@@ -37,23 +38,69 @@ void TReportUrkundenRolle::PrintHeader()
 
 namespace
 {
-// The participants' texts of the current deed, one paragraph each, in the order they were entered.
-QString ParticipantsText(TDataSet &participants)
+// The participants' texts of every deed in the dataset, one paragraph each in key order, read in one
+// query: following the deeds' cursor with the detail table would cost a query per deed.
+QHash<qint64, QString> ParticipantsOfDeeds(TDataSet &deeds, TDataSet &participants)
 {
-    std::vector<std::pair<qint64, QString>> rows;
-    participants.First();
-    while (!participants.Eof()) {
-        rows.emplace_back(participants.FieldByName(QStringLiteral("IDM_URKUNDEBETEIDIGTE"))->AsInteger(),
-                          participants.FieldByName(QStringLiteral("PERSONTEXT"))->AsString());
-        participants.Next();
+    QHash<qint64, QString> result;
+    const int key = deeds.FieldByName(QStringLiteral("IDM_URKUNDE"))->Index();
+    bool any = false;
+    qint64 low = 0;
+    qint64 high = 0;
+    for (int row = 0; row < deeds.RowCount(); ++row) {
+        const QVariant value = deeds.RowValue(row, key);
+        if (value.isNull())
+            continue;
+        const qint64 id = value.toLongLong();
+        low = any ? std::min(low, id) : id;
+        high = any ? std::max(high, id) : id;
+        any = true;
     }
-    // Key order, whatever order the table is shown in.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    QString persons;
-    for (const auto &row : rows)
-        persons += row.second + QStringLiteral(" \r");
-    return TrimText(persons);
+    if (!any)
+        return result;
+    const TResultSet rows = participants.Connection()->Execute(
+        QStringLiteral("SELECT URKUNDE_ID, PERSONTEXT FROM %1 WHERE URKUNDE_ID BETWEEN ? AND ? "
+                       "ORDER BY URKUNDE_ID, IDM_URKUNDEBETEIDIGTE")
+            .arg(participants.UpdateTable()),
+        {low, high});
+    for (const auto &row : rows.Rows)
+        result[row[0].toLongLong()] += row[1].toString() + QStringLiteral(" \r");
+    for (QString &persons : result)
+        persons = TrimText(persons);
+    return result;
+}
+
+// Stops the detail table from following the deeds' cursor while the printout walks them; it reads
+// its rows again afterwards.
+class TDetailPause
+{
+  public:
+    explicit TDetailPause(TDataSet &detail) : FSource(detail.MasterSource())
+    {
+        if (FSource && FSource->Enabled())
+            FSource->SetEnabled(false);
+        else
+            FSource = nullptr;
+    }
+    ~TDetailPause()
+    {
+        if (FSource)
+            FSource->SetEnabled(true);
+    }
+    TDetailPause(const TDetailPause &) = delete;
+    TDetailPause &operator=(const TDetailPause &) = delete;
+
+  private:
+    TDataSource *FSource;
+};
+
+void PostPendingEdit(TDataSet &deeds)
+{
+    try {
+        deeds.Post();
+    } catch (...) {
+        // Nothing pending, or a pending edit the data module refused: the walk below shows it.
+    }
 }
 } // namespace
 
@@ -62,18 +109,17 @@ void TReportUrkundenRolle::Print(TDataSet &deeds, TDataSet &participants)
     Participants = &participants;
     Deeds = &deeds;
     PrintHeader();
-    try {
-        deeds.Post();
-    } catch (...) {
-        // Nothing pending, or a pending edit the data module refused: the walk below shows it.
-    }
+    PostPendingEdit(deeds);
+    TDetailPause pause(participants);
+    const QHash<qint64, QString> participantsOf = ParticipantsOfDeeds(deeds, participants);
     deeds.First();
     while (!deeds.Eof()) {
         try {
             const QString number = deeds.FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString();
             const QString date = RegisterDate(deeds.FieldByName(QStringLiteral("AUSSTELLUNGSTAG"))->Value());
             const QString place = deeds.FieldByName(QStringLiteral("ORTAMTSGESCHAEFT"))->AsString();
-            const QString persons = ParticipantsText(participants);
+            const QString persons =
+                participantsOf.value(deeds.FieldByName(QStringLiteral("IDM_URKUNDE"))->AsInteger());
             const QString subject = deeds.FieldByName(QStringLiteral("GEGENSTAND"))->AsString();
             const QString remark = deeds.FieldByName(QStringLiteral("BEMERKUNG"))->AsString();
             PrintRow({number, date, place, persons, subject, remark}, {1, 5, 11, 20, 40, 60});
@@ -115,7 +161,7 @@ QString RegisterDate(const QVariant &value)
 }
 
 int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
-                       const QString &notaryTitle, int firstPage)
+                       const QString &notaryTitle, int firstPage, const std::function<void()> &deliver)
 {
     canvas.SetOrientation(TPrinterOrientation::poLandscape);
     TReportUrkundenRolle report(canvas);
@@ -124,10 +170,39 @@ int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &particip
     // The job is named when its document begins; later names are lost.
     const QString jobTitle = QStringLiteral("Ab Seite: %1").arg(firstPage) + report.Title;
     canvas.SetTitle(jobTitle);
-    TDocumentGuard document(canvas);
-    canvas.BeginDoc();
-    WriteLog(jobTitle, 1);
-    report.Print(deeds, participants);
-    document.Finish();
+    // The user's pending edit is stored whatever becomes of the printout.
+    if (deeds.State() == TDataSetState::Edit || deeds.State() == TDataSetState::Insert)
+        PostPendingEdit(deeds);
+
+    // Every closing stays in one transaction until the document has reached the printer: a
+    // printout that fails, or a program that dies before, leaves every deed open.
+    TConnection &db = *deeds.Connection();
+    if (db.InTransaction())
+        throw EDatabaseError(
+            QStringLiteral("Eine andere Änderung der Datenbank ist noch nicht abgeschlossen."));
+    db.StartTransaction();
+    try {
+        TDocumentGuard document(canvas);
+        canvas.BeginDoc();
+        WriteLog(jobTitle, 1);
+        report.Print(deeds, participants);
+        document.Finish();
+        if (deliver)
+            deliver();
+        db.Commit();
+    } catch (...) {
+        try {
+            if (db.InTransaction())
+                db.Rollback();
+        } catch (...) {
+            // The server drops what was never committed when the connection ends.
+        }
+        try {
+            // The dataset still shows the closings that were rolled back.
+            deeds.Refresh();
+        } catch (...) {
+        }
+        throw;
+    }
     return report.CurrentPage;
 }

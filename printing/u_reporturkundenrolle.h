@@ -4,6 +4,8 @@
 // on pages before FirstPage included.
 #include "printing/u_PrinterBasicProtocol.h"
 
+#include <functional>
+
 class TDataSet;
 
 class TReportUrkundenRolle : public TPrinterBasicProtocol
@@ -29,8 +31,10 @@ QString RegisterDate(const QVariant &value);
 
 // The printing of the deed register, once the user has confirmed and chosen the printer: landscape,
 // the printout with its title, the job named "Ab Seite: <first page><title>" before the document
-// begins, the document begun, printed and always ended once it has begun. Every failure (the
-// printer's included) goes on to the caller; a document that cannot begin closes no deed.
+// begins, the document begun, printed and always ended once it has begun, then handed on by
+// deliver (which raises when the printer did not take it). The deeds are closed in one transaction
+// of their connection that commits only after deliver returned and rolls back on every failure;
+// the deeds dataset then reads its rows afresh. Every failure goes on to the caller.
 // Returns the number of pages laid out.
 int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
-                       const QString &notaryTitle, int firstPage);
+                       const QString &notaryTitle, int firstPage, const std::function<void()> &deliver = {});

@@ -7,7 +7,9 @@
 #include "platform/db_binder.h"
 #include "platform/db_gridmodel.h"
 #include "platform/db_navigator.h"
+#include "platform/exceptions.h"
 #include "platform/u_finddialog.h"
+#include "platform/u_printjob.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
@@ -683,7 +685,8 @@ void TForm_RolleMain::UrkundenRolleabSeite1Click()
     PrintDeedRegister(PrintDialog2, true);
 }
 
-// Printing closes every deed it lays out, so the user confirms first.
+// Printing closes every deed it lays out, so the user confirms first. The deeds are closed only
+// when the finished document reached the printer or its file; every failure says so.
 void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
 {
     if (ShowMessageBox(QStringLiteral("Achtung"),
@@ -694,11 +697,42 @@ void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPa
     std::unique_ptr<QPrinter> printer = NewPrinter();
     if (!ExecutePrintDialog(*printer, dialog, this))
         return;
+    TPrintJob job(*printer);
+    bool delivered = false;
+    try {
+        DataModul_Notar->RefreshAll();
+        TQtPrintCanvas canvas(job.Printer());
+        PrintUrkundenRolle(canvas, *DataModul_Notar->DeedsDataSet(), DataModul_Notar->ZTableUrkundeBeteiligte,
+                           DataModul_Notar->ActiveYear, NotaryTitle(NotaryData.Name, NotaryData.Anschrift1),
+                           fromPage ? dialog.ChosenFirstPage() : 0, [&] {
+                               job.Submit();
+                               delivered = true;
+                           });
+    } catch (const std::exception &e) {
+        ShowDeedRegisterFailure(job.DestinationName(), e, delivered);
+    }
+    // Whatever became of the printout: show what the database holds.
     DataModul_Notar->RefreshAll();
-    TQtPrintCanvas canvas(*printer);
-    PrintUrkundenRolle(canvas, *DataModul_Notar->DeedsDataSet(), DataModul_Notar->ZTableUrkundeBeteiligte,
-                       DataModul_Notar->ActiveYear, NotaryTitle(NotaryData.Name, NotaryData.Anschrift1),
-                       fromPage ? dialog.ChosenFirstPage() : 0);
+    UpdateEditState();
+}
+
+void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const std::exception &error,
+                                              bool delivered)
+{
+    const QString none = QStringLiteral("Es wurde keine Urkunde abgeschlossen.");
+    QString text;
+    if (dynamic_cast<const EAbort *>(&error))
+        text = QStringLiteral("Die Urkunden-Rolle wurde nicht auf „%1“ gedruckt, weil eine Urkunde nicht "
+                              "abgeschlossen werden konnte.\r\r%2")
+                   .arg(destination, none);
+    else if (delivered)
+        text = QStringLiteral("Die Urkunden-Rolle wurde auf „%1“ gedruckt, aber die Urkunden konnten nicht "
+                              "abgeschlossen werden:\r%2\r\r%3 Bitte drucken Sie die Urkunden-Rolle erneut.")
+                   .arg(destination, ErrorMessage(error), none);
+    else
+        text = QStringLiteral("Die Urkunden-Rolle konnte nicht auf „%1“ gedruckt werden:\r%2\r\r%3")
+                   .arg(destination, ErrorMessage(error), none);
+    ShowMessageBoxOK(QStringLiteral("Fehler"), text);
 }
 
 void TForm_RolleMain::NamensRolle1Click()
@@ -706,10 +740,19 @@ void TForm_RolleMain::NamensRolle1Click()
     std::unique_ptr<QPrinter> printer = NewPrinter();
     if (!ExecutePrintDialog(*printer, PrintDialog1, this))
         return;
-    DataModul_Notar->RefreshAll();
-    TQtPrintCanvas canvas(*printer);
-    PrintAdressRolle(canvas, DataModul_Notar->ZQueryAdressrolle, DataModul_Notar->ActiveYear,
-                     NotaryTitle(NotaryData.Name, NotaryData.Anschrift1));
+    TPrintJob job(*printer);
+    try {
+        DataModul_Notar->RefreshAll();
+        TQtPrintCanvas canvas(job.Printer());
+        PrintAdressRolle(canvas, DataModul_Notar->ZQueryAdressrolle, DataModul_Notar->ActiveYear,
+                         NotaryTitle(NotaryData.Name, NotaryData.Anschrift1), [&] { job.Submit(); });
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Die Namensrolle konnte nicht auf „%1“ gedruckt werden:\r%2")
+                             .arg(job.DestinationName(), ErrorMessage(e)));
+    }
 }
 // "Preview Namens Rolle" has no function.
 void TForm_RolleMain::PreviewNamensRolle1Click() {}

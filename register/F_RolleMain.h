@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 class QAction;
 class QLabel;
@@ -151,6 +152,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
     void FormClose();
     void PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage);
+    void ShowDeedRegisterFailure(const QString &destination, const std::exception &error, bool delivered);
     void BindControls();
     void FillPlaces();
     // Runs a command inside the command guard.

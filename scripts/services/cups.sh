@@ -1,7 +1,8 @@
 #!/bin/bash
 # A CUPS scheduler of the tests' own with the test print queue "velloran-test": a raw queue whose
 # backend stores every job's document and title under /tmp/velloran-cups/jobs
-# (tests/support/cups/capture-backend).
+# (tests/support/cups/capture-backend). Tests that need a printer failing part-way make queues of
+# their own on the backend velloran-fail (tests/support/cups/failing-backend).
 #   cups.sh start   starts the scheduler unless it runs, installs the backend, adds the queue
 #   cups.sh stop    stops the scheduler again
 # The scheduler has its own configuration, spool and socket (/tmp/velloran-cups/cups.sock) and no
@@ -14,6 +15,7 @@ QUEUE=velloran-test
 STATE=/tmp/velloran-cups
 SOCKET=$STATE/cups.sock
 BACKEND=/usr/lib/cups/backend/velloran-capture
+FAILING_BACKEND=/usr/lib/cups/backend/velloran-fail
 export CUPS_SERVER=$SOCKET
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -67,6 +69,9 @@ start() {
   # Mode 0700 owned by root: the scheduler runs the backend as root, so it may write anywhere.
   if ! $SUDO cmp -s tests/support/cups/capture-backend "$BACKEND"; then
     $SUDO install -m 0700 -o root -g root tests/support/cups/capture-backend "$BACKEND"
+  fi
+  if ! $SUDO cmp -s tests/support/cups/failing-backend "$FAILING_BACKEND"; then
+    $SUDO install -m 0755 -o root -g root tests/support/cups/failing-backend "$FAILING_BACKEND"
   fi
   if ! running; then
     write_config

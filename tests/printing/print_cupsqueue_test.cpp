@@ -1,6 +1,8 @@
-// A document printed through the Qt canvas to a real print queue arrives whole: pages, size,
-// orientation, job title and texts.
+// A document printed through the Qt canvas and a print job arrives whole: on a real print queue
+// with its pages, size, orientation, job title and texts; in the file the user chose, or the job
+// fails when the file cannot be written.
 #include "platform/u_printcanvas.h"
+#include "platform/u_printjob.h"
 #include "printing/u_PrinterBasicProtocol.h"
 #include "support/print_cups.h"
 #include "support/print_pdf.h"
@@ -8,8 +10,11 @@
 #include <QFile>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <csignal>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 using ::testing::HasSubstr;
 
@@ -22,7 +27,8 @@ TEST(CupsQueue, PrintedDocumentArrivesWithTitlePagesAndTexts)
     printer.setPrinterName(TestQueueName());
     ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
     printer.setPageSize(QPageSize(QPageSize::A4));
-    TQtPrintCanvas canvas(printer);
+    TPrintJob job(printer);
+    TQtPrintCanvas canvas(job.Printer());
     canvas.SetOrientation(TPrinterOrientation::poLandscape);
     const QString title =
         QStringLiteral("Ab Seite: 0Jahr 2026 Probe ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -34,8 +40,10 @@ TEST(CupsQueue, PrintedDocumentArrivesWithTitlePagesAndTexts)
     canvas.NewPage();
     p.PrintAtLn(1, QStringLiteral("Zweite Seite"));
     canvas.EndDoc();
+    job.Submit();
+    EXPECT_GT(job.JobId(), 0);
 
-    const QString doc = WaitForCapturedJob(title);
+    const QString doc = WaitForCapturedJob(title, 10000);
     const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
     ASSERT_FALSE(doc.isEmpty()) << "no job with the title " << title.toStdString();
     QFile f(doc);
@@ -48,4 +56,56 @@ TEST(CupsQueue, PrintedDocumentArrivesWithTitlePagesAndTexts)
     EXPECT_EQ(info.Title, title);
     EXPECT_THAT(PdfText(doc, true, 1, 1).toStdString(), HasSubstr("Erste Seite"));
     EXPECT_THAT(PdfText(doc, true, 2, 2).toStdString(), HasSubstr("Zweite Seite"));
+}
+
+TEST(PrintJob, PrintToFileWritesTheWholeDocumentOrFails)
+{
+    QTemporaryDir dir;
+    struct {
+        QString File;
+        bool Works;
+        bool DiskFull = false; // the file system takes no more than 1,000 bytes
+    } cases[] = {
+        {dir.filePath("rolle.pdf"), true},
+        {"/dev/full", false},
+        {dir.filePath("fehlt/rolle.pdf"), false},
+        {dir.filePath("voll.pdf"), false, true},
+    };
+    signal(SIGXFSZ, SIG_IGN);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFileName(c.File);
+        TPrintJob job(printer);
+        EXPECT_EQ(job.DestinationName(), c.File);
+        TQtPrintCanvas canvas(job.Printer());
+        canvas.SetTitle("Probe");
+        TPrinterBasicProtocol p(canvas);
+        canvas.BeginDoc();
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1)
+                canvas.NewPage();
+            p.PrintAtLn(1, QStringLiteral("Seite %1").arg(page));
+        }
+        canvas.EndDoc();
+        if (!c.Works) {
+            rlimit unlimited{};
+            getrlimit(RLIMIT_FSIZE, &unlimited);
+            if (c.DiskFull) {
+                rlimit full = unlimited;
+                full.rlim_cur = 1000;
+                setrlimit(RLIMIT_FSIZE, &full);
+            }
+            EXPECT_THROW(job.Submit(), EPrintError);
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            // Nothing half-written is left under the chosen name.
+            if (c.DiskFull) {
+                EXPECT_FALSE(QFile::exists(c.File));
+            }
+            continue;
+        }
+        job.Submit();
+        EXPECT_EQ(ReadPdfInfo(c.File).Pages, 3);
+        EXPECT_THAT(PdfText(c.File, true, 3, 3).toStdString(), HasSubstr("Seite 3"));
+    }
 }

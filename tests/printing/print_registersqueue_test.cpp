@@ -1,9 +1,11 @@
-// Both registers printed from a real database through the Qt canvas to the test print queue: the
-// captured PDF's size, orientation, title, header and every value in its column, and the deeds
-// closed in the database.
+// Both registers printed from a real database through the Qt canvas and a print job to real print
+// queues: the captured PDF's size, orientation, title, header and every value in its column; the
+// deeds closed in the database only when the queue took the document, every deed left open when the
+// queue refuses it, is stopped, its device fails or no scheduler answers.
 #include "platform/clock.h"
 #include "platform/dataset.h"
 #include "platform/u_printcanvas.h"
+#include "platform/u_printjob.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
 #include "support/db_fixture.h"
@@ -11,8 +13,10 @@
 #include "support/print_pdf.h"
 
 #include <QPrinter>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QUuid>
+#include <cups/cups.h>
 #include <gmock/gmock.h>
 
 namespace
@@ -48,17 +52,20 @@ class TRegistersQueueTest : public TDbFixture
         Db.Execute(participant, {14, 4, 1, "Abel, Anna"});
     }
 
-    // The printer on the test queue, and where column c of its grid lies in points on the paper.
-    void SetUpPrinter(TPrinterOrientation orientation)
+    // The printer on a queue as the print dialog leaves it, the job to it, and where column c of
+    // the grid lies in points on the paper.
+    void SetUpPrinter(TPrinterOrientation orientation, const QString &queue = TestQueueName())
     {
         Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        Printer->setPrinterName(TestQueueName());
+        Printer->setPrinterName(queue);
         Printer->setPageSize(QPageSize(QPageSize::A4));
-        Canvas = std::make_unique<TQtPrintCanvas>(*Printer);
+        Canvas.reset();
+        Job = std::make_unique<TPrintJob>(*Printer);
+        Canvas = std::make_unique<TQtPrintCanvas>(Job->Printer());
         Canvas->SetOrientation(orientation);
         TPrinterBasicProtocol grid(*Canvas);
-        CellPoints = grid.CharWidth * 72.0 / Printer->resolution();
-        LeftPoints = Printer->pageLayout().paintRect(QPageLayout::Point).left();
+        CellPoints = grid.CharWidth * 72.0 / Job->Printer().resolution();
+        LeftPoints = Job->Printer().pageLayout().paintRect(QPageLayout::Point).left();
     }
     double ColumnX(int column) const { return LeftPoints + (3 + column) * CellPoints; }
 
@@ -72,8 +79,38 @@ class TRegistersQueueTest : public TDbFixture
         return result;
     }
 
+    void OpenDeedsOf2026()
+    {
+        Deeds.SetConnection(&Db);
+        Deeds.TableName = "URKUNDE";
+        Deeds.SortedFields = "IDM_URKUNDE";
+        Deeds.SetFilter("IDM_URKUNDE < 4"); // the deeds of 2026
+        Deeds.SetFiltered(true);
+        DeedsSource.SetDataSet(&Deeds);
+        Participants.SetConnection(&Db);
+        Participants.TableName = "URKUNDEBETEIDIGTE";
+        Participants.SetMasterSource(&DeedsSource, "IDM_URKUNDE", "URKUNDE_ID");
+        Deeds.Open();
+        Participants.Open();
+    }
+    std::vector<int> ReadOnlyValues()
+    {
+        std::vector<int> result;
+        for (const auto &row : Db.Execute("SELECT READONLY FROM URKUNDE ORDER BY IDM_URKUNDE").Rows)
+            result.push_back(row[0].toInt());
+        return result;
+    }
+    int PrintDeeds(const QString &notary)
+    {
+        return PrintUrkundenRolle(*Canvas, Deeds, Participants, 2026, notary, 0, [&] { Job->Submit(); });
+    }
+
+    TTable Deeds;
+    TDataSource DeedsSource;
+    TTable Participants;
     std::unique_ptr<QPrinter> Printer;
     std::unique_ptr<TQtPrintCanvas> Canvas;
+    std::unique_ptr<TPrintJob> Job;
     double CellPoints = 0;
     double LeftPoints = 0;
 };
@@ -81,26 +118,13 @@ class TRegistersQueueTest : public TDbFixture
 
 TEST_F(TRegistersQueueTest, DeedRegisterArrivesInLandscapeWithEveryValueInItsColumn)
 {
-    TTable deeds;
-    deeds.SetConnection(&Db);
-    deeds.TableName = "URKUNDE";
-    deeds.SortedFields = "IDM_URKUNDE";
-    deeds.SetFilter("IDM_URKUNDE < 4"); // the deeds of 2026
-    deeds.SetFiltered(true);
-    TDataSource source;
-    source.SetDataSet(&deeds);
-    TTable participants;
-    participants.SetConnection(&Db);
-    participants.TableName = "URKUNDEBETEIDIGTE";
-    participants.SetMasterSource(&source, "IDM_URKUNDE", "URKUNDE_ID");
-    deeds.Open();
-    participants.Open();
-    ASSERT_EQ(deeds.RecordCount(), 3);
+    OpenDeedsOf2026();
+    ASSERT_EQ(Deeds.RecordCount(), 3);
 
     SetUpPrinter(TPrinterOrientation::poLandscape);
     const QString notary =
         NotaryTitle("Dr. Eva Muster " + QUuid::createUuid().toString(QUuid::Id128), "Markt 1, 53111 Bonn");
-    EXPECT_EQ(PrintUrkundenRolle(*Canvas, deeds, participants, 2026, notary, 0), 1);
+    EXPECT_EQ(PrintDeeds(notary), 1);
 
     const QString title = "Ab Seite: 0Jahr 2026 Urkundenrolle " + notary;
     const QString doc = WaitForCapturedJob(title);
@@ -152,12 +176,7 @@ TEST_F(TRegistersQueueTest, DeedRegisterArrivesInLandscapeWithEveryValueInItsCol
     EXPECT_GT(At(words, "geb.", 20).front().Y, At(words, "Abel,", 20).front().Y + 1);
     EXPECT_TRUE(At(words, "Vorjahr", 40).empty());
 
-    const TResultSet closed = Db.Execute("SELECT IDM_URKUNDE, READONLY FROM URKUNDE ORDER BY IDM_URKUNDE");
-    ASSERT_EQ(closed.Rows.size(), 4);
-    EXPECT_EQ(closed.Rows[0][1].toInt(), 1);
-    EXPECT_EQ(closed.Rows[1][1].toInt(), 1);
-    EXPECT_EQ(closed.Rows[2][1].toInt(), 1);
-    EXPECT_EQ(closed.Rows[3][1].toInt(), 0);
+    EXPECT_THAT(ReadOnlyValues(), ::testing::ElementsAre(1, 1, 1, 0));
 }
 
 TEST_F(TRegistersQueueTest, NameRegisterArrivesInPortraitWithBlocksAndFooter)
@@ -175,7 +194,7 @@ TEST_F(TRegistersQueueTest, NameRegisterArrivesInPortraitWithBlocksAndFooter)
     SetUpPrinter(TPrinterOrientation::poPortrait);
     const QString notary =
         NotaryTitle("Dr. Eva Muster " + QUuid::createUuid().toString(QUuid::Id128), "Markt 1, 53111 Bonn");
-    EXPECT_EQ(PrintAdressRolle(*Canvas, query, 2026, notary), 1);
+    EXPECT_EQ(PrintAdressRolle(*Canvas, query, 2026, notary, [&] { Job->Submit(); }), 1);
 
     const QString title = "Jahr 2026 Namensrolle" + notary;
     const QString doc = WaitForCapturedJob(title);
@@ -213,4 +232,61 @@ TEST_F(TRegistersQueueTest, NameRegisterArrivesInPortraitWithBlocksAndFooter)
     // Zorn takes part in two deeds: one block, the text on its first row only.
     EXPECT_EQ(At(words, "Zorn,", 0).size(), 1u);
     EXPECT_TRUE(At(words, "Vorjahr", 26).empty());
+}
+
+TEST_F(TRegistersQueueTest, DeedsCloseOnlyWhenTheQueueTookTheDocument)
+{
+    TScratchQueue queue;
+    TScratchQueue failing(TScratchQueue::TDevice::Failing);
+    ASSERT_TRUE(queue.Ready() && failing.Ready());
+    OpenDeedsOf2026();
+    const QString notary =
+        NotaryTitle("Dr. Eva Muster " + QUuid::createUuid().toString(QUuid::Id128), "Bonn");
+    const QByteArray noScheduler = "/tmp/velloran-cups/none-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+
+    struct {
+        const char *Name;
+        std::function<void()> Break;
+        const QString &Queue;
+        const char *Reason; // part of what the print system said
+    } cases[] = {
+        {"queue refuses jobs", [&] { ASSERT_TRUE(queue.Run("cupsreject")); }, queue.Name(), "accept"},
+        {"queue stopped",
+         [&] {
+             ASSERT_TRUE(queue.Run("cupsaccept"));
+             ASSERT_TRUE(queue.Run("cupsdisable"));
+         },
+         queue.Name(), ""},
+        {"device fails", [] {}, failing.Name(), "Papierstau"},
+        {"no scheduler", [&] { cupsSetServer(noScheduler.constData()); }, queue.Name(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUpPrinter(TPrinterOrientation::poLandscape, c.Queue);
+        c.Break();
+        try {
+            PrintDeeds(notary);
+            ADD_FAILURE() << "printed";
+        } catch (const EPrintError &e) {
+            EXPECT_FALSE(e.Message().trimmed().isEmpty());
+            EXPECT_THAT(e.Message().toStdString(), ::testing::HasSubstr(c.Reason));
+        }
+        cupsSetServer(nullptr);
+        EXPECT_THAT(ReadOnlyValues(), ::testing::ElementsAre(0, 1, 0, 0));
+        EXPECT_FALSE(Db.InTransaction());
+    }
+    // A job that did not print was withdrawn: nothing is left to come out later.
+    QProcess lpstat;
+    lpstat.start("lpstat", {"-o", queue.Name()});
+    ASSERT_TRUE(lpstat.waitForFinished(10000));
+    EXPECT_EQ(lpstat.readAllStandardOutput().trimmed(), QByteArray());
+
+    // The queue ready again: the register prints and every deed of the year is closed.
+    ASSERT_TRUE(queue.Run("cupsenable"));
+    SetUpPrinter(TPrinterOrientation::poLandscape, queue.Name());
+    EXPECT_EQ(PrintDeeds(notary), 1);
+    const QString doc = WaitForCapturedJob("Ab Seite: 0Jahr 2026 Urkundenrolle " + notary, 10000);
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
+    EXPECT_FALSE(doc.isEmpty());
+    EXPECT_THAT(ReadOnlyValues(), ::testing::ElementsAre(1, 1, 1, 0));
 }

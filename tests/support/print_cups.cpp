@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QUuid>
 
 namespace
 {
@@ -30,7 +31,8 @@ QString TestQueueName()
 
 bool EnsureTestQueue(QString *error)
 {
-    if (QueueReady() && QFile::exists(QLatin1String(CaptureFolder)))
+    if (QueueReady() && QFile::exists(QLatin1String(CaptureFolder)) &&
+        QFile::exists(QStringLiteral("/usr/lib/cups/backend/velloran-fail")))
         return true;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -66,4 +68,39 @@ void RemoveCapturedJob(const QString &document)
         return;
     QFile::remove(document);
     QFile::remove(document.chopped(int(qstrlen(".doc"))) + QStringLiteral(".title"));
+}
+
+namespace
+{
+bool RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+} // namespace
+
+TScratchQueue::TScratchQueue(TDevice device)
+    : FName(QStringLiteral("velloran-t-") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+{
+    if (!EnsureTestQueue())
+        return;
+    const QString uri =
+        device == TDevice::Capture ? QStringLiteral("velloran-capture:/") : QStringLiteral("velloran-fail:/");
+    // A failing job is aborted, so that the queue itself stays ready.
+    FReady = RunTool(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-p"), FName, QStringLiteral("-E"), QStringLiteral("-v"), uri,
+                      QStringLiteral("-m"), QStringLiteral("raw"), QStringLiteral("-o"),
+                      QStringLiteral("printer-error-policy=abort-job")});
+}
+
+TScratchQueue::~TScratchQueue()
+{
+    RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), FName});
+}
+
+bool TScratchQueue::Run(const QString &command)
+{
+    return RunTool(command, {FName});
 }

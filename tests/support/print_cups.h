@@ -10,3 +10,23 @@ bool EnsureTestQueue(QString *error = nullptr);
 QString WaitForCapturedJob(const QString &title, int timeoutMs = 60000);
 // Removes a captured job's files (the document's path as WaitForCapturedJob gave it).
 void RemoveCapturedJob(const QString &document);
+
+// A print queue of one test on the tests' scheduler, removed with the object: raw, on the capture
+// backend (documents arrive like those of the test queue) or on a backend that fails every job.
+class TScratchQueue
+{
+  public:
+    enum class TDevice { Capture, Failing };
+    explicit TScratchQueue(TDevice device = TDevice::Capture);
+    ~TScratchQueue();
+    TScratchQueue(const TScratchQueue &) = delete;
+    TScratchQueue &operator=(const TScratchQueue &) = delete;
+    const QString &Name() const { return FName; }
+    bool Ready() const { return FReady; }
+    // Runs a CUPS command (cupsreject, cupsaccept, cupsdisable, cupsenable) on this queue.
+    bool Run(const QString &command);
+
+  private:
+    QString FName;
+    bool FReady = false;
+};
