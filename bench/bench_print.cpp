@@ -1,16 +1,21 @@
 // Printing the registers of a year of 10,000 deeds (30,000 participants) to PDF, each next to its
 // floor measured in the same run:
-//   deed register: the bare fetch of deeds and participants plus 10,000 single-row READONLY
-//                  updates, each committed on its own;
-//   name register: the bare fetch of the name-register rows.
+//   deed register: the bare fetch of the year's deeds and their participants, a bare QPainter
+//                  drawing the same strings and rules at the same positions on the same kind of
+//                  printer, and one committed update of the year's READONLY;
+//   name register: the bare fetch of the name-register rows and the same bare drawing.
+// The printouts go the program's whole way: laid out, closed in one transaction, written into the
+// print job's own PDF and handed to the file the user chose.
 // Counters: pages per second and the process's peak resident memory.
 #include "bench/bench_support.h"
 #include "platform/dataset.h"
 #include "platform/db_connection.h"
 #include "platform/u_printcanvas.h"
+#include "platform/u_printjob.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
 
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -28,6 +33,14 @@ const char *const NameRegisterSql =
     "JOIN PERSON P ON P.IDM_PERSON = B.PERSON_ID "
     "WHERE U.AUSSTELLUNGSTAG >= '2026-01-01' AND U.AUSSTELLUNGSTAG < '2027-01-01' "
     "ORDER BY P.NAME, B.PERSONTEXT, U.IDM_URKUNDE";
+
+// One drawing call of a printout, in device units.
+struct TOp {
+    enum TKind { kFont, kText, kLine, kNewPage } Kind;
+    QFont Font;
+    int X = 0, Y = 0, X2 = 0, Y2 = 0;
+    QString Text;
+};
 
 // A fresh copy of the template holding the year, made once for the whole run.
 struct TPrintDatabase {
@@ -65,6 +78,8 @@ struct TPrintDatabase {
         Db.Commit();
     }
     void OpenAllDeeds() { Db.Execute(QStringLiteral("UPDATE URKUNDE SET READONLY = 0")); }
+    // The drawing of each register, recorded once from the program's own layout.
+    std::vector<TOp> DeedRegisterOps, NameRegisterOps;
 };
 
 TPrintDatabase &Database()
@@ -80,13 +95,156 @@ void ReportPeakMemory(benchmark::State &state)
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-std::unique_ptr<QPrinter> PdfPrinter(const QString &file)
+void ReportPages(benchmark::State &state, int pages)
+{
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The printer the user chose: print to a PDF file, A4, at the full resolution.
+std::unique_ptr<QPrinter> ChosenPrinter(const QString &file)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
     printer->setPageSize(QPageSize(QPageSize::A4));
     return printer;
+}
+
+// The Qt canvas that also records what it draws, for the floor to draw the same.
+class TRecordingQtCanvas : public TQtPrintCanvas
+{
+  public:
+    TRecordingQtCanvas(QPrinter &printer, std::vector<TOp> &ops) : TQtPrintCanvas(printer), FOps(ops) {}
+    void TextOut(int x, int y, const QString &text) override
+    {
+        if (FFontChanged)
+            FOps.push_back({TOp::kFont, CurrentQFont(), 0, 0, 0, 0, {}});
+        FFontChanged = false;
+        // The canvas draws at the baseline: one ascent below the top.
+        FOps.push_back(
+            {TOp::kText, {}, x, y + QFontMetrics(CurrentQFont(), &Printer()).ascent(), 0, 0, text});
+        TQtPrintCanvas::TextOut(x, y, text);
+    }
+    void SetFont(const TPrintFont &font) override
+    {
+        FFontChanged = true;
+        TQtPrintCanvas::SetFont(font);
+    }
+    void Line(int x1, int y1, int x2, int y2) override
+    {
+        FOps.push_back({TOp::kLine, {}, x1, y1, x2, y2, {}});
+        TQtPrintCanvas::Line(x1, y1, x2, y2);
+    }
+    void NewPage() override
+    {
+        FOps.push_back({TOp::kNewPage, {}, 0, 0, 0, 0, {}});
+        TQtPrintCanvas::NewPage();
+    }
+
+  private:
+    std::vector<TOp> &FOps;
+    bool FFontChanged = true;
+};
+
+// The bare drawing: a QPainter on a PDF printer of the same kind, the recorded calls replayed.
+int DrawBare(const std::vector<TOp> &ops, const QString &file, QPageLayout::Orientation orientation)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+    QPainter painter(&printer);
+    painter.setPen(QPen(Qt::black, 1));
+    int pages = 1;
+    for (const TOp &op : ops) {
+        switch (op.Kind) {
+        case TOp::kFont:
+            painter.setFont(op.Font);
+            break;
+        case TOp::kText:
+            painter.drawText(QPoint(op.X, op.Y), op.Text);
+            break;
+        case TOp::kLine:
+            painter.drawLine(op.X, op.Y, op.X2, op.Y2);
+            break;
+        case TOp::kNewPage:
+            printer.newPage();
+            ++pages;
+            break;
+        }
+    }
+    painter.end();
+    return pages;
+}
+
+// The deeds of the year and their participants, as the main window holds them.
+struct TDeedSets {
+    TTable Deeds;
+    TDataSource Source;
+    TTable Participants;
+    explicit TDeedSets(TConnection &db)
+    {
+        Deeds.SetConnection(&db);
+        Deeds.TableName = QStringLiteral("URKUNDE");
+        Deeds.SortedFields = QStringLiteral("IDM_URKUNDE");
+        Source.SetDataSet(&Deeds);
+        Participants.SetConnection(&db);
+        Participants.TableName = QStringLiteral("URKUNDEBETEIDIGTE");
+        Participants.SortedFields = QStringLiteral("IDM_URKUNDEBETEIDIGTE");
+        Participants.SetMasterSource(&Source, QStringLiteral("IDM_URKUNDE"), QStringLiteral("URKUNDE_ID"));
+        Deeds.Open();
+        Participants.Open();
+    }
+};
+
+const QString &Notary()
+{
+    static const QString notary =
+        NotaryTitle(QStringLiteral("Dr. Eva Muster"), QStringLiteral("Markt 1, Bonn"));
+    return notary;
+}
+
+int PrintDeedRegister(TConnection &db, const QString &file, std::vector<TOp> *record = nullptr)
+{
+    TDeedSets sets(db);
+    auto chosen = ChosenPrinter(file);
+    TPrintJob job(*chosen);
+    std::unique_ptr<TQtPrintCanvas> canvas =
+        record ? std::make_unique<TRecordingQtCanvas>(job.Printer(), *record)
+               : std::make_unique<TQtPrintCanvas>(job.Printer());
+    return PrintUrkundenRolle(*canvas, sets.Deeds, sets.Participants, 2026, Notary(), 0,
+                              [&] { job.Submit(); });
+}
+
+int PrintNameRegister(TConnection &db, const QString &file, std::vector<TOp> *record = nullptr)
+{
+    TQuery query;
+    query.SetConnection(&db);
+    query.SetSQL(QString::fromLatin1(NameRegisterSql));
+    query.ReadOnly = true;
+    auto chosen = ChosenPrinter(file);
+    TPrintJob job(*chosen);
+    std::unique_ptr<TQtPrintCanvas> canvas =
+        record ? std::make_unique<TRecordingQtCanvas>(job.Printer(), *record)
+               : std::make_unique<TQtPrintCanvas>(job.Printer());
+    return PrintAdressRolle(*canvas, query, 2026, Notary(), [&] { job.Submit(); });
+}
+
+const std::vector<TOp> &Recorded(bool deedRegister)
+{
+    TPrintDatabase &db = Database();
+    std::vector<TOp> &ops = deedRegister ? db.DeedRegisterOps : db.NameRegisterOps;
+    if (ops.empty()) {
+        QTemporaryDir out;
+        db.OpenAllDeeds();
+        if (deedRegister)
+            PrintDeedRegister(db.Db, out.filePath(QStringLiteral("probe.pdf")), &ops);
+        else
+            PrintNameRegister(db.Db, out.filePath(QStringLiteral("probe.pdf")), &ops);
+    }
+    return ops;
 }
 
 void BM_DeedRegisterToPdf(benchmark::State &state)
@@ -98,45 +256,36 @@ void BM_DeedRegisterToPdf(benchmark::State &state)
         state.PauseTiming();
         db.OpenAllDeeds();
         state.ResumeTiming();
-        TTable deeds;
-        deeds.SetConnection(&db.Db);
-        deeds.TableName = QStringLiteral("URKUNDE");
-        deeds.SortedFields = QStringLiteral("IDM_URKUNDE");
-        TDataSource source;
-        source.SetDataSet(&deeds);
-        TTable participants;
-        participants.SetConnection(&db.Db);
-        participants.TableName = QStringLiteral("URKUNDEBETEIDIGTE");
-        participants.SortedFields = QStringLiteral("IDM_URKUNDEBETEIDIGTE");
-        participants.SetMasterSource(&source, QStringLiteral("IDM_URKUNDE"), QStringLiteral("URKUNDE_ID"));
-        deeds.Open();
-        participants.Open();
-        auto printer = PdfPrinter(out.filePath(QStringLiteral("urkundenrolle.pdf")));
-        TQtPrintCanvas canvas(*printer);
-        pages = PrintUrkundenRolle(
-            canvas, deeds, participants, 2026,
-            NotaryTitle(QStringLiteral("Dr. Eva Muster"), QStringLiteral("Markt 1, Bonn")), 0);
+        pages = PrintDeedRegister(db.Db, out.filePath(QStringLiteral("urkundenrolle.pdf")));
     }
-    state.counters["pages"] = pages;
-    state.counters["pages_per_s"] =
-        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    ReportPages(state, pages);
     ReportPeakMemory(state);
 }
 
 void BM_DeedRegisterFloor(benchmark::State &state)
 {
     TPrintDatabase &db = Database();
+    const std::vector<TOp> &ops = Recorded(true);
+    QTemporaryDir out;
+    int pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
         db.OpenAllDeeds();
         state.ResumeTiming();
-        const TResultSet deeds = db.Db.Execute(QStringLiteral("SELECT * FROM URKUNDE ORDER BY IDM_URKUNDE"));
+        const TResultSet deeds = db.Db.Execute(QStringLiteral(
+            "SELECT * FROM URKUNDE WHERE AUSSTELLUNGSTAG >= '2026-01-01' AND AUSSTELLUNGSTAG < '2027-01-01' "
+            "ORDER BY IDM_URKUNDE"));
         const TResultSet participants = db.Db.Execute(
-            QStringLiteral("SELECT * FROM URKUNDEBETEIDIGTE ORDER BY URKUNDE_ID, IDM_URKUNDEBETEIDIGTE"));
+            QStringLiteral(
+                "SELECT URKUNDE_ID, PERSONTEXT FROM URKUNDEBETEIDIGTE WHERE URKUNDE_ID BETWEEN ? AND ? "
+                "ORDER BY URKUNDE_ID, IDM_URKUNDEBETEIDIGTE"),
+            {deeds.Rows.front()[0], deeds.Rows.back()[0]});
         benchmark::DoNotOptimize(participants);
-        for (const auto &row : deeds.Rows)
-            db.Db.Execute(QStringLiteral("UPDATE URKUNDE SET READONLY = 1 WHERE IDM_URKUNDE = ?"), {row[0]});
+        pages = DrawBare(ops, out.filePath(QStringLiteral("boden.pdf")), QPageLayout::Landscape);
+        db.Db.Execute(QStringLiteral("UPDATE URKUNDE SET READONLY = 1 WHERE AUSSTELLUNGSTAG >= '2026-01-01' "
+                                     "AND AUSSTELLUNGSTAG < '2027-01-01'"));
     }
+    ReportPages(state, pages);
     ReportPeakMemory(state);
 }
 
@@ -145,39 +294,32 @@ void BM_NameRegisterToPdf(benchmark::State &state)
     TPrintDatabase &db = Database();
     QTemporaryDir out;
     int pages = 0;
-    for (auto _ : state) {
-        TQuery query;
-        query.SetConnection(&db.Db);
-        query.SetSQL(QString::fromLatin1(NameRegisterSql));
-        query.ReadOnly = true;
-        // The printout opens the query itself, to read the rows as they are now.
-        auto printer = PdfPrinter(out.filePath(QStringLiteral("namensrolle.pdf")));
-        TQtPrintCanvas canvas(*printer);
-        pages =
-            PrintAdressRolle(canvas, query, 2026,
-                             NotaryTitle(QStringLiteral("Dr. Eva Muster"), QStringLiteral("Markt 1, Bonn")));
-    }
-    state.counters["pages"] = pages;
-    state.counters["pages_per_s"] =
-        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    for (auto _ : state)
+        pages = PrintNameRegister(db.Db, out.filePath(QStringLiteral("namensrolle.pdf")));
+    ReportPages(state, pages);
     ReportPeakMemory(state);
 }
 
 void BM_NameRegisterFloor(benchmark::State &state)
 {
     TPrintDatabase &db = Database();
+    const std::vector<TOp> &ops = Recorded(false);
+    QTemporaryDir out;
+    int pages = 0;
     for (auto _ : state) {
         const TResultSet rows = db.Db.Execute(QString::fromLatin1(NameRegisterSql));
         benchmark::DoNotOptimize(rows);
+        pages = DrawBare(ops, out.filePath(QStringLiteral("boden.pdf")), QPageLayout::Portrait);
     }
+    ReportPages(state, pages);
     ReportPeakMemory(state);
 }
 } // namespace
 
-BENCHMARK(BM_DeedRegisterFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DeedRegisterToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_NameRegisterFloor)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_NameRegisterToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DeedRegisterFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeedRegisterToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NameRegisterFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NameRegisterToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
