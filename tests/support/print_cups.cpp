@@ -22,6 +22,18 @@ bool QueueReady()
     return p.waitForFinished(10000) && p.exitCode() == 0 &&
            QString::fromUtf8(p.readAllStandardOutput()).contains(QLatin1String("enabled"));
 }
+// The backends in place are those of this source tree.
+bool BackendsInstalled()
+{
+    const auto same = [](const QString &source, const QString &installed) {
+        QFile a(source), b(installed);
+        return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    };
+    return same(QStringLiteral(VELLORAN_TESTS_DIR "/support/cups/capture-backend"),
+                QStringLiteral("/usr/lib/cups/backend/velloran-capture")) &&
+           same(QStringLiteral(VELLORAN_TESTS_DIR "/support/cups/failing-backend"),
+                QStringLiteral("/usr/lib/cups/backend/velloran-fail"));
+}
 } // namespace
 
 QString TestQueueName()
@@ -31,8 +43,7 @@ QString TestQueueName()
 
 bool EnsureTestQueue(QString *error)
 {
-    if (QueueReady() && QFile::exists(QLatin1String(CaptureFolder)) &&
-        QFile::exists(QStringLiteral("/usr/lib/cups/backend/velloran-fail")))
+    if (QueueReady() && QFile::exists(QLatin1String(CaptureFolder)) && BackendsInstalled())
         return true;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -62,12 +73,20 @@ QString WaitForCapturedJob(const QString &title, int timeoutMs)
     return QString();
 }
 
+QString CapturedJobOptions(const QString &document)
+{
+    QFile f(document.chopped(int(qstrlen(".doc"))) + QStringLiteral(".options"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 void RemoveCapturedJob(const QString &document)
 {
     if (document.isEmpty())
         return;
+    const QString stem = document.chopped(int(qstrlen(".doc")));
     QFile::remove(document);
-    QFile::remove(document.chopped(int(qstrlen(".doc"))) + QStringLiteral(".title"));
+    QFile::remove(stem + QStringLiteral(".title"));
+    QFile::remove(stem + QStringLiteral(".options"));
 }
 
 namespace

@@ -8,6 +8,9 @@ QString TestQueueName();
 bool EnsureTestQueue(QString *error = nullptr);
 // Waits until a job with exactly this title has been stored; its document's path, or empty.
 QString WaitForCapturedJob(const QString &title, int timeoutMs = 60000);
+// The options the scheduler passed with a captured job (the document's path as WaitForCapturedJob
+// gave it).
+QString CapturedJobOptions(const QString &document);
 // Removes a captured job's files (the document's path as WaitForCapturedJob gave it).
 void RemoveCapturedJob(const QString &document);
 

@@ -1,0 +1,189 @@
+// The main window's print commands on a real database and real print queues: the first page of
+// "Urkunden-Rolle ab Seite ..." and a page range left by the dialog's free page field are applied
+// once, by the program, never by the print system, and every deed of the year is closed; a queue
+// that refuses the job gives one message naming the queue, the reason and that no deed was closed.
+#include "platform/clock.h"
+#include "platform/u_printcanvas.h"
+#include "platform/u_printjob.h"
+#include "register/F_RolleMain.h"
+#include "register/dm_notar.h"
+#include "register/u_VelloranConfig.h"
+#include "support/db_fixture.h"
+#include "support/messagebox_recorder.h"
+#include "support/print_cups.h"
+#include "support/print_pdf.h"
+#include "support/startup_programfolder.h"
+
+#include <QPrinter>
+#include <QScopeGuard>
+#include <QUuid>
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace
+{
+const int Year = 2026;
+
+class PrintCommands : public TDbFixture
+{
+  protected:
+    void SetUp() override
+    {
+        TDbFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(EnsureTestQueue(&error)) << error.toStdString();
+        ProgramConfig = {};
+        ProgramConfig.ConnectionString = DatabasePath;
+        ProgramConfig.Autologon = true;
+        NotaryData = {};
+        // The job titles of this test are its own among those of every test on the scheduler.
+        NotaryData.Name =
+            QStringLiteral("Dr. Erika Beispiel ") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        ProgramFolder = Folder.Path();
+        Db.Execute("insert into PERSON (IDM_PERSON, NAME) values (1, 'Abel')");
+        // 60 deeds of the year, some pages in landscape, and one of the year before.
+        for (int i = 1; i <= 61; ++i) {
+            const QDate day = i == 61 ? QDate(Year - 1, 12, 30) : QDate(Year, 1 + i % 12, 1 + i % 28);
+            Db.Execute("insert into URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
+                       "GEGENSTAND, READONLY) values (?, ?, ?, 'Bonn', 'Kauf', 0)",
+                       {i, QString::number(i), QDateTime(day, QTime(0, 0))});
+            Db.Execute(
+                "insert into URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) "
+                "values (?, ?, 1, 'Abel, Anna')",
+                {i, i});
+        }
+    }
+    void TearDown() override
+    {
+        SetPrintDialogHandler(nullptr);
+        Window.reset();
+        delete DataModul_Notar;
+        TDbFixture::TearDown();
+    }
+    TForm_RolleMain &Start()
+    {
+        Window = std::make_unique<TForm_RolleMain>();
+        EXPECT_TRUE(Window->FormCreate());
+        return *Window;
+    }
+    // Deeds closed: of the year, of the year before.
+    std::pair<int, int> Closed()
+    {
+        const auto rows =
+            Db.Execute("select count(*) from URKUNDE where READONLY = 1 and AUSSTELLUNGSTAG >= ? "
+                       "union all "
+                       "select count(*) from URKUNDE where READONLY = 1 and AUSSTELLUNGSTAG < ?",
+                       {QDateTime(QDate(Year, 1, 1), QTime(0, 0)), QDateTime(QDate(Year, 1, 1), QTime(0, 0))})
+                .Rows;
+        return {rows[0][0].toInt(), rows[1][0].toInt()};
+    }
+    QString DeedRegisterTitle(int firstPage) const
+    {
+        return QStringLiteral("Ab Seite: %1Jahr %2 Urkundenrolle  der/des Notarin/Notars %3 in ")
+            .arg(firstPage)
+            .arg(Year)
+            .arg(NotaryData.Name);
+    }
+
+    TClockOverride Clock{QDateTime(QDate(Year, 12, 1), QTime(9, 0))};
+    TTempProgramFolder Folder;
+    TMessageBoxRecorder Messages;
+    std::unique_ptr<TForm_RolleMain> Window;
+};
+} // namespace
+
+TEST_F(PrintCommands, OnePageChoiceAndEveryDeedOfTheYearClosed)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    struct {
+        const char *Name;
+        bool FromPageCommand;
+        int DialogFromPage;    // "Seiten von" of the dialog, 0 for all pages
+        const char *FreePages; // what the free page field left for the print system
+        int FirstPage;         // the register's first page printed
+    } cases[] = {
+        {"Urkunden-Rolle", false, 0, nullptr, 0},
+        {"Urkunden-Rolle, free field 2", false, 0, "2", 0},
+        {"ab Seite 2", true, 2, nullptr, 2},
+        {"ab Seite, free field 2-3", true, 0, "2-3", 2},
+        {"ab Seite beyond the last page", true, 9, nullptr, 9},
+    };
+    TForm_RolleMain &w = Start();
+    int total = 0; // pages of the whole register, from the first case
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Execute("update URKUNDE set READONLY = 0");
+        DataModul_Notar->RefreshAll();
+        SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &options) {
+            printer.setPrinterName(queue.Name());
+            options.PrintRange = c.DialogFromPage ? TPrintRange::prPageNums : TPrintRange::prAllPages;
+            options.FromPage = c.DialogFromPage;
+            if (c.FreePages)
+                SetPrinterCupsOptions(printer,
+                                      {QStringLiteral("page-ranges"), QString::fromLatin1(c.FreePages)});
+            return true;
+        });
+        c.FromPageCommand ? w.UrkundenRolleabSeite1Click() : w.Drucken1Click();
+
+        EXPECT_EQ(Closed(), std::make_pair(60, 0));
+        const QString doc = WaitForCapturedJob(DeedRegisterTitle(c.FirstPage), 10000);
+        const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
+        ASSERT_FALSE(doc.isEmpty());
+        EXPECT_THAT(CapturedJobOptions(doc).toStdString(), Not(HasSubstr("page-ranges")));
+        const int first = std::max(c.FirstPage, 1);
+        const int pages = ReadPdfInfo(doc).Pages;
+        if (!total)
+            total = pages;
+        ASSERT_GE(total, 3);
+        if (first > total) {
+            // Nothing laid out is drawn: one empty sheet.
+            EXPECT_EQ(pages, 1);
+            EXPECT_THAT(PdfText(doc).toStdString(), Not(HasSubstr("Seite")));
+            continue;
+        }
+        EXPECT_EQ(pages, total - first + 1);
+        EXPECT_THAT(PdfText(doc, true, 1, 1).toStdString(),
+                    HasSubstr(QStringLiteral("Seite %1").arg(first).toStdString()));
+        EXPECT_THAT(PdfText(doc, true, pages, pages).toStdString(),
+                    HasSubstr(QStringLiteral("Seite %1").arg(total).toStdString()));
+    }
+    // No message but the warning before each deed register.
+    for (const auto &m : Messages.Entries)
+        EXPECT_EQ(m.Title, "Achtung");
+}
+
+TEST_F(PrintCommands, RefusedJobSaysSoAndClosesNothing)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready() && queue.Run("cupsreject"));
+    TForm_RolleMain &w = Start();
+    SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &) {
+        printer.setPrinterName(queue.Name());
+        return true;
+    });
+
+    w.Drucken1Click();
+    ASSERT_EQ(Messages.Entries.size(), 2u);
+    EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+    const std::string text = Messages.Entries[1].Text.toStdString();
+    EXPECT_THAT(text, HasSubstr("Die Urkunden-Rolle konnte nicht auf „" + queue.Name().toStdString() + "“"));
+    EXPECT_THAT(text, HasSubstr("not accepting jobs"));
+    EXPECT_THAT(text, HasSubstr("Es wurde keine Urkunde abgeschlossen."));
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
+    // The window shows what the database holds: the current deed is open.
+    EXPECT_TRUE(DataModul_Notar->IsDeedOpen());
+
+    w.NamensRolle1Click();
+    ASSERT_EQ(Messages.Entries.size(), 3u);
+    EXPECT_THAT(Messages.Entries[2].Text.toStdString(),
+                HasSubstr("Die Namensrolle konnte nicht auf „" + queue.Name().toStdString() + "“"));
+
+    ASSERT_TRUE(queue.Run("cupsaccept"));
+    w.Drucken1Click();
+    EXPECT_EQ(Messages.Entries.size(), 4u); // the warning only
+    EXPECT_EQ(Closed(), std::make_pair(60, 0));
+    EXPECT_FALSE(DataModul_Notar->IsDeedOpen());
+    RemoveCapturedJob(WaitForCapturedJob(DeedRegisterTitle(0), 10000));
+}
