@@ -1,0 +1,210 @@
+// The program on a real X server, driven by keys, printing the deed register through real print
+// queues: a queue that refuses the job gives the message and leaves every deed open, the same
+// queue accepting again prints and closes them all; a program killed while its printout waits for
+// the printer leaves every deed open.
+#include "support/e2e_desktop.h"
+#include "support/print_cups.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+#include <QUuid>
+#include <csignal>
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace
+{
+class PrintDeedsE2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FX.Running()) << "Xvfb did not start";
+        ASSERT_TRUE(FCopy.Valid()) << "could not copy the program folder";
+        QString error;
+        ASSERT_TRUE(EnsureTestQueue(&error)) << error.toStdString();
+        // The job title of this test is its own among those of every test on the scheduler.
+        FNotary = QStringLiteral("Dr. Erika Beispiel ") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        FCopy.WriteFile(QStringLiteral("config/Velloran.INI"),
+                        "[NOTAR]\r\nName=" + FNotary.toUtf8() + "\r\n");
+        QFile empty(FCopy.Folder() + QStringLiteral("/EmptyDB/NOTAR.FDB"));
+        ASSERT_TRUE(empty.open(QIODevice::ReadOnly));
+        FCopy.WriteFile(QStringLiteral("DATABASE/NOTAR.FDB"), empty.readAll());
+        // 40 open deeds of this year with a participant each.
+        QString sql = QStringLiteral("insert into PERSON (IDM_PERSON, NAME) values (1, 'Abel');\n");
+        for (int i = 1; i <= 40; ++i) {
+            const QDate day(Year(), 1 + i % 11, 1 + i % 28);
+            sql +=
+                QStringLiteral("insert into URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, "
+                               "ORTAMTSGESCHAEFT, GEGENSTAND, READONLY) values (%1, '%1', '%2', 'Bonn', "
+                               "'Kauf', 0);\n"
+                               "insert into URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, "
+                               "PERSONTEXT) values (%1, %1, 1, 'Abel, Anna');\n")
+                    .arg(i)
+                    .arg(day.toString(Qt::ISODate));
+        }
+        IsqlQuery(FCopy.DefaultDatabase(), sql);
+        ASSERT_EQ(Count(QStringLiteral("select '#', count(*) from URKUNDE")), 40);
+    }
+    static int Year() { return QDate::currentDate().year(); }
+    // The number a "select '#', count(*) ..." gives, read from the database file while the program
+    // is not running.
+    int Count(const QString &sql)
+    {
+        for (const QString &line : IsqlQuery(FCopy.DefaultDatabase(), sql))
+            if (line.startsWith(QLatin1Char('#')))
+                return line.mid(1).trimmed().toInt();
+        return -1;
+    }
+    int Closed() { return Count(QStringLiteral("select '#', count(*) from URKUNDE where READONLY = 1")); }
+    // Ctrl+P, OK to the warning, Print in the print dialog on the default printer.
+    void PrintDeedRegister(TRunningProgram &program, const QString &window)
+    {
+        ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
+        const QString warning = program.WaitForWindow(QStringLiteral("^Achtung$"));
+        ASSERT_FALSE(warning.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(warning, {QStringLiteral("Return")}));
+        const QString dialog = program.WaitForWindow(QStringLiteral("^(Drucken|Print)$"));
+        ASSERT_FALSE(dialog.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+    }
+    QString Start(TRunningProgram &program)
+    {
+        return program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    }
+    // Closes the main window. A close that comes while a printout's wait for the printer holds
+    // the window is not taken: it is asked again, for as long as the window is there.
+    void Quit(TRunningProgram &program, const QString &window)
+    {
+        ASSERT_TRUE(program.CloseWindow(window));
+        QDeadlineTimer deadline(60000);
+        while (program.Running() && !deadline.hasExpired()) {
+            for (int i = 0; i < 50 && program.Running(); ++i)
+                QThread::msleep(100);
+            if (program.Running() && !program.WindowTitle(window).isEmpty())
+                program.CloseWindow(window);
+        }
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    // Waits until the queue holds no job and the program shows no wait for the printer.
+    void WaitUntilPrinted(const QString &queue)
+    {
+        QDeadlineTimer deadline(60000);
+        QString jobs = QStringLiteral("?");
+        while (!deadline.hasExpired()) {
+            QProcess lpstat;
+            lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+            lpstat.waitForFinished(10000);
+            jobs = QString::fromUtf8(lpstat.readAllStandardOutput()).trimmed();
+            QProcess search;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), FX.Display());
+            search.setProcessEnvironment(env);
+            search.start(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^Drucken$")});
+            search.waitForFinished(10000);
+            if (jobs.isEmpty() && search.readAllStandardOutput().trimmed().isEmpty())
+                return;
+            QThread::msleep(200);
+        }
+        ADD_FAILURE() << "still printing: " << jobs.toStdString();
+    }
+
+    TXvfb FX;
+    TProgramCopy FCopy;
+    QString FNotary;
+};
+
+bool RunTool(const QString &program, const QStringList &arguments, QString *output = nullptr,
+             const QString &display = QString())
+{
+    QProcess p;
+    if (!display.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, arguments);
+    const bool ok = p.waitForFinished(30000) && p.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return ok;
+}
+} // namespace
+
+TEST_F(PrintDeedsE2E, RefusingQueueLeavesEveryDeedOpenAcceptingQueuePrintsAndClosesThem)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready() && queue.Run(QStringLiteral("cupsreject")));
+    qputenv("PRINTER", queue.Name().toUtf8());
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        PrintDeedRegister(program, window);
+        const QString failure = program.WaitForWindow(QStringLiteral("^Fehler$"));
+        ASSERT_FALSE(failure.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(failure, {QStringLiteral("Return")}));
+        Quit(program, window);
+    }
+    const std::string log = FCopy.LogText().toStdString();
+    EXPECT_THAT(log, HasSubstr("Die Urkunden-Rolle konnte nicht auf „" + queue.Name().toStdString() + "“"));
+    EXPECT_THAT(log, HasSubstr("not accepting jobs"));
+    EXPECT_THAT(log, HasSubstr("Es wurde keine Urkunde abgeschlossen."));
+    EXPECT_EQ(Closed(), 0);
+
+    ASSERT_TRUE(queue.Run(QStringLiteral("cupsaccept")));
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
+        PrintDeedRegister(program, window);
+        const QString title =
+            QStringLiteral("Ab Seite: 0Jahr %1 Urkundenrolle  der/des Notarin/Notars %2 in ")
+                .arg(Year())
+                .arg(FNotary);
+        const QString doc = WaitForCapturedJob(title, 60000);
+        RemoveCapturedJob(doc);
+        EXPECT_FALSE(doc.isEmpty()) << FCopy.LogText().toStdString();
+        WaitUntilPrinted(queue.Name());
+        Quit(program, window);
+    }
+    EXPECT_EQ(Closed(), 40);
+    qunsetenv("PRINTER");
+}
+
+TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpen)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    // Every job waits until someone releases it: the printout stays in the hands of the printer.
+    ASSERT_TRUE(RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue.Name(), QStringLiteral("-o"),
+                                                    QStringLiteral("job-hold-until-default=indefinite")}));
+    qputenv("PRINTER", queue.Name().toUtf8());
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        PrintDeedRegister(program, window);
+        // The job is in the queue: every deed was laid out and its closing waits for the printer.
+        QString jobs;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() &&
+               !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs) &&
+                 !jobs.isEmpty()))
+            QThread::msleep(200);
+        ASSERT_FALSE(jobs.isEmpty()) << FCopy.LogText().toStdString();
+        QString pid;
+        ASSERT_TRUE(
+            RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window}, &pid, FX.Display()));
+        ASSERT_GT(pid.toInt(), 0);
+        ASSERT_EQ(::kill(pid.toInt(), SIGKILL), 0);
+        program.WaitForExit(10000);
+    }
+    EXPECT_EQ(Closed(), 0);
+    qunsetenv("PRINTER");
+}
