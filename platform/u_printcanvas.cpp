@@ -74,6 +74,12 @@ QPainter &TQtPrintCanvas::ActivePainter()
 
 void TQtPrintCanvas::SetFont(const TPrintFont &font)
 {
+    // The printouts set their fonts again for every row: keep what is measured already.
+    if (FMetrics && font == FFont) {
+        if (Printing() && FPainter->font() != FQFont)
+            FPainter->setFont(FQFont);
+        return;
+    }
     FFont = font;
     FQFont = ToQFont(font);
     // Measured at the printer's resolution; kept, since every text drawn needs the ascent.
