@@ -258,6 +258,11 @@ void BM_DeedRegisterToPdf(benchmark::State &state)
         state.ResumeTiming();
         pages = PrintDeedRegister(db.Db, out.filePath(QStringLiteral("urkundenrolle.pdf")));
     }
+    // Every deed of the year was closed by the printout.
+    state.counters["closed"] =
+        db.Db.Execute(QStringLiteral("SELECT COUNT(*) FROM URKUNDE WHERE READONLY = 1"))
+            .Rows[0][0]
+            .toDouble();
     ReportPages(state, pages);
     ReportPeakMemory(state);
 }
