@@ -344,8 +344,10 @@ QVariant TField::Convert(const QVariant &value) const
         return QVariant(value.toTime());
     }
     case TFieldType::Blob:
+        // A text with characters that Windows-1252 lacks stays text, so that the check before the
+        // post can name them instead of "?" being stored in their place.
         if (isText)
-            return QVariant(ToCp1252(text));
+            return Cp1252Unmappable(text).isEmpty() ? QVariant(ToCp1252(text)) : value;
         return QVariant(value.toByteArray());
     case TFieldType::Unknown:
         break;
@@ -1153,6 +1155,7 @@ void TDataSet::Post()
     if (BeforePost)
         BeforePost(*this);
     try {
+        CheckRecordFits();
         WriteRow();
     } catch (EDatabaseError &e) {
         TDataAction action = TDataAction::Fail;
@@ -1171,6 +1174,72 @@ void TDataSet::Post()
     Notify(TDataSource::TEvent::DataSet);
     if (AfterPost)
         AfterPost(*this);
+}
+
+QString TDataSet::TextProblem(const QString &fieldName, const QString &text) const
+{
+    return TextProblem(*FieldByName(fieldName), text);
+}
+
+QString TDataSet::TextProblem(const TField &field, const QString &text) const
+{
+    const QString label = FieldLabels.value(field.FieldName().toUpper(), field.FieldName());
+    // Text columns of a database that holds single bytes (Firebird, character set NONE) get
+    // Windows-1252; what it lacks would arrive as "?".
+    if (FConnection && FConnection->SingleByteText()) {
+        const QString missing = Cp1252Unmappable(text);
+        if (!missing.isEmpty()) {
+            QStringList quoted;
+            for (char32_t c : missing.toUcs4())
+                quoted << QLatin1Char('"') + QString::fromUcs4(&c, 1) + QLatin1Char('"');
+            return QStringLiteral("Das Feld \"%1\" enthält Zeichen, die das Register nicht speichern kann: "
+                                  "%2.\rBitte ersetzen Sie diese Zeichen.")
+                .arg(label, quoted.join(QStringLiteral(", ")));
+        }
+    }
+    if (field.DataType() == TFieldType::String && field.Size() > 0) {
+        const qsizetype length = text.toUcs4().size();
+        if (length > field.Size())
+            return QStringLiteral("Das Feld \"%1\" darf höchstens %2 Zeichen lang sein; der Text hat %3 "
+                                  "Zeichen.\rBitte kürzen Sie ihn.")
+                .arg(label)
+                .arg(field.Size())
+                .arg(length);
+    }
+    return QString();
+}
+
+void TDataSet::CheckRecordFits()
+{
+    LoadTableInfo();
+    QStringList problems;
+    for (int i = 0; i < FColumns.size(); ++i) {
+        if (!FWritable[i] || FBuffer[i].typeId() != QMetaType::QString)
+            continue;
+        const QString problem = TextProblem(*FFields[size_t(i)], FBuffer[i].toString());
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    if (!problems.isEmpty())
+        throw EDataCheckError(problems.join(QLatin1Char('\r')));
+}
+
+QVariant TDataSet::GeneratedKey(int column)
+{
+    const qint64 next = FConnection->GeneratorValue(FSequenceName, 1);
+    try {
+        return FFields[size_t(column)]->Convert(next);
+    } catch (const EDatabaseError &) {
+        // Generator values are never handed out twice: once past what the key column holds, no
+        // further row of this table can ever be stored in this database.
+        if (!KeyExhaustedMessage.isEmpty())
+            throw EDataCheckError(KeyExhaustedMessage);
+        throw EDataCheckError(QStringLiteral("Die Datenbank kann in der Tabelle %1 keine weiteren Datensätze "
+                                             "aufnehmen: der neue Schlüssel %2 passt nicht in das Feld %3.")
+                                  .arg(UpdateTable())
+                                  .arg(next)
+                                  .arg(FFields[size_t(column)]->FieldName()));
+    }
 }
 
 void TDataSet::WriteRow()
@@ -1227,7 +1296,7 @@ void TDataSet::InsertRow(const QString &table, int n)
     if (!FSequenceName.isEmpty() && !FSequenceField.isEmpty()) {
         const int k = ColumnIndex(FSequenceField);
         if (k >= 0 && IsNullValue(FBuffer[k]))
-            FBuffer[k] = FFields[size_t(k)]->Convert(FConnection->GeneratorValue(FSequenceName, 1));
+            FBuffer[k] = GeneratedKey(k);
     }
     QStringList cols, marks;
     QVariantList params;

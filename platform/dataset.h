@@ -32,6 +32,14 @@ enum class TRowChange { Insert, Update, Delete };
 // old values; WhereKeyOnly writes the changed columns and finds the row by its primary key.
 enum class TUpdateMode { WhereAll, WhereKeyOnly };
 
+// A value the program refuses before it is written (a text the column cannot hold, a key beyond
+// what the key column holds). Its message is meant for the user as it stands.
+class EDataCheckError : public EDatabaseError
+{
+  public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Per-field settings that outlive Open/Close (what the designer would set on persistent fields).
 struct TFieldOptions {
     bool Visible = true;
@@ -216,6 +224,16 @@ class TDataSet : public QObject, public IConnectionClient
     void ClearSequence() { SetSequence({}, {}); }
     QString SequenceName() const { return FSequenceName; }
     QString SequenceField() const { return FSequenceField; }
+    // How the user knows the fields (by upper-case field name), for the messages of the check
+    // before a post; a field without a label is named by its column name.
+    QHash<QString, QString> FieldLabels;
+    // The message when the key generator hands out a value that the key column cannot hold; a
+    // general text naming the table where empty.
+    QString KeyExhaustedMessage;
+    // Why text cannot be stored in the field as it is: the characters the database cannot hold,
+    // or a length beyond the column's size; empty when it fits. EDatabaseError for an unknown
+    // field.
+    QString TextProblem(const QString &fieldName, const QString &text) const;
     // Detail of the master's current row: rows whose linkField equals the master's masterField.
     void SetMasterSource(TDataSource *master, const QString &masterField, const QString &linkField);
     TDataSource *MasterSource() const;
@@ -282,6 +300,12 @@ class TDataSet : public QObject, public IConnectionClient
     void WriteRow();
     void InsertRow(const QString &table, int columns);
     void GuardedWrite(TRowChange change, const std::function<void()> &write);
+    // Refuses, before anything is written, a record whose texts the columns cannot hold as they
+    // are (EDataCheckError naming every such field).
+    void CheckRecordFits();
+    QString TextProblem(const TField &field, const QString &text) const;
+    // The next key from the generator, as a value of the key column.
+    QVariant GeneratedKey(int column);
     void LoadTableInfo();
     QVariant MasterValue() const;
     void MasterChanged(bool force);

@@ -276,6 +276,11 @@ bool TConnection::Connected() const
     return d->Driver && (d->Driver->Connected() || d->Lost);
 }
 
+bool TConnection::SingleByteText() const
+{
+    return d->Driver && d->Driver->SingleByteText();
+}
+
 TResultSet TConnection::Execute(const QString &sql, const QVariantList &params)
 {
     return d->Run([&](TDbDriver &driver) { return driver.Execute(sql, params); });

@@ -155,6 +155,8 @@ class TDbDriver
     virtual QVector<TColumnInfo> TableColumns(const QString &table) = 0;
     // Columns of the primary key of a table, in key order; empty when the table has none.
     virtual QStringList PrimaryKey(const QString &table) = 0;
+    // Text columns hold Windows-1252 bytes, so a character outside it cannot be stored.
+    virtual bool SingleByteText() const { return false; }
     // Set by TConnection: where the driver reports its trace events.
     std::function<void(const TTraceEvent &)> OnTrace;
 };
@@ -212,6 +214,8 @@ class TConnection
     qint64 GeneratorValue(const QString &generator, qint64 increment = 1);
     QVector<TColumnInfo> TableColumns(const QString &table);
     QStringList PrimaryKey(const QString &table);
+    // Whether the connected driver stores texts as Windows-1252 bytes.
+    bool SingleByteText() const;
 
     void AddClient(IConnectionClient *client);
     void RemoveClient(IConnectionClient *client);

@@ -512,6 +512,7 @@ class TFbDriver final : public TDbDriver
     qint64 GeneratorValue(const QString &generator, qint64 increment) override;
     QVector<TColumnInfo> TableColumns(const QString &table) override;
     QStringList PrimaryKey(const QString &table) override;
+    bool SingleByteText() const override { return true; }
 
   private:
     void Trace(TTraceCategory category, const QString &message, const EDatabaseError *error = nullptr)

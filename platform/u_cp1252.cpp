@@ -34,6 +34,15 @@ QByteArray ToCp1252(const QString &text)
     return out;
 }
 
+QString Cp1252Unmappable(const QString &text)
+{
+    QList<char32_t> seen;
+    for (uint c : text.toUcs4())
+        if (ToByte(c) == '?' && c != u'?' && !seen.contains(c))
+            seen.append(char32_t(c));
+    return QString::fromUcs4(seen.constData(), seen.size());
+}
+
 QString FromCp1252(const QByteArray &bytes)
 {
     QString out;

@@ -215,9 +215,44 @@ void TDataModul_Notar::SetupComponents()
     ZQueryOrte.SetSQL(QStringLiteral(
         "SELECT  ORTAMTSGESCHAEFT  from  URKUNDE   group by ORTAMTSGESCHAEFT order by ORTAMTSGESCHAEFT"));
 
+    SetupFieldLabels();
     JvDataSourceUrkunde.OnStateChange = [this](TDataSource &s) { JvDataSourceUrkundeStateChange(s); };
     SetupDeedEvents();
     DataSourcePerson.OnStateChange = [this](TDataSource &s) { DataSourcePersonStateChange(s); };
+}
+
+void TDataModul_Notar::SetupFieldLabels()
+{
+    // The keys of deeds and participant entries are SMALLINT and their generators never hand out a
+    // value twice: the database takes 32767 of each in its whole life.
+    const QString full =
+        QStringLiteral("Die Registerdatenbank kann keine weiteren %1 aufnehmen: die Schlüsselnummern sind "
+                       "aufgebraucht (höchstens 32767 im Leben einer Datenbank).\rBitte wenden Sie sich an "
+                       "Ihren Systemadministrator.");
+    const QHash<QString, QString> deed{
+        {QStringLiteral("URKUNDENNUMMER"), QStringLiteral("Urkunden-Nr.")},
+        {QStringLiteral("AUSSTELLUNGSTAG"), QStringLiteral("Datum")},
+        {QStringLiteral("GEGENSTAND"), QStringLiteral("Gegenstand der Beurkundung")},
+        {QStringLiteral("ORTAMTSGESCHAEFT"), QStringLiteral("Ort der Beurkundung")},
+        {QStringLiteral("BEMERKUNG"), QStringLiteral("Bemerkung")}};
+    for (TDataSet *d : {static_cast<TDataSet *>(&ZQueryUrkunde), static_cast<TDataSet *>(&ZTableUrkunde)}) {
+        d->FieldLabels = deed;
+        d->KeyExhaustedMessage = full.arg(QStringLiteral("Urkunden"));
+    }
+    ZTableUrkundeBeteiligte.FieldLabels = {
+        {QStringLiteral("PERSONTEXT"), QStringLiteral("Beteiligte Personen")}};
+    ZTableUrkundeBeteiligte.KeyExhaustedMessage = full.arg(QStringLiteral("Beteiligten zu Urkunden"));
+    ZTablePerson.FieldLabels = {{QStringLiteral("SALUT"), QStringLiteral("Anrede")},
+                                {QStringLiteral("NAME"), QStringLiteral("Name")},
+                                {QStringLiteral("FIRSTNAME"), QStringLiteral("Vorname")},
+                                {QStringLiteral("MAIDENNAME"), QStringLiteral("Geburtsname")},
+                                {QStringLiteral("STREET"), QStringLiteral("Strasse")},
+                                {QStringLiteral("ZIP"), QStringLiteral("PLZ")},
+                                {QStringLiteral("CITY"), QStringLiteral("Ort")},
+                                {QStringLiteral("PHONE"), QStringLiteral("Telefon")},
+                                {QStringLiteral("EMAIL"), QStringLiteral("EMail")},
+                                {QStringLiteral("BIRTH"), QStringLiteral("geboren/gegründet")}};
+    ZTableVorfallBezeichnung.FieldLabels = {{QStringLiteral("TEXT"), QStringLiteral("Geschäftsvorfälle")}};
 }
 
 QList<TDataSet *> TDataModul_Notar::TablesAndQueries()
@@ -366,6 +401,12 @@ void TDataModul_Notar::ZTableVorfallBezeichnungPostError(TDataSet &, EDatabaseEr
                                                          TDataAction &action)
 {
     WriteLog(error.Message(), 1);
+    // A subject list the program itself refuses (letters the register cannot hold) would otherwise
+    // end the save without a word, and the user would take the list for saved.
+    if (dynamic_cast<EDataCheckError *>(&error))
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Speichern der Geschäftsvorfälle ist nicht möglich.\r") +
+                             error.Message());
     action = TDataAction::Abort;
 }
 

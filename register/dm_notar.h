@@ -244,6 +244,9 @@ class TDataModul_Notar : public QObject
     void RestorePendingDeed(const QString &connectionString);
 
     void SetupComponents();
+    // Field names and key limits as the user knows them, for the messages of the datasets' check
+    // before a post.
+    void SetupFieldLabels();
     void ClearConnection();
     // The template copy of ConnectDatabase for a local file (dm_notar_connect.cpp).
     bool MakeMissingLocalDatabase(const QString &path);

@@ -26,3 +26,20 @@ TEST(Cp1252, EveryByteSurvivesARoundTrip)
         all.append(static_cast<char>(b));
     EXPECT_EQ(ToCp1252(FromCp1252(all)), all);
 }
+
+TEST(Cp1252, UnmappableCharactersEachOnceInTheirOrder)
+{
+    struct TCase {
+        QString Text;
+        QString Missing;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Müller € „Straße“ – ?"), QString()}, // a typed "?" is no lost letter
+        {QStringLiteral("Иванова"), QStringLiteral("Ивано")},
+        {QStringLiteral("Łódź Dvořák"), QStringLiteral("Łźř")},
+        {QString::fromUcs4(U"x\U0001F600y\U0001F600"), QString::fromUcs4(U"\U0001F600")},
+        {QString(), QString()},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Cp1252Unmappable(c.Text), c.Missing) << c.Text.toStdString();
+}
