@@ -414,19 +414,13 @@ void TForm_Person::AusZwischenablageNeuanlegen1Click()
     const std::optional<TAddressImport> read = ParseAddressText(ClipboardText());
     if (!read)
         return;
+    const TPersonValues values = AddressImportValues(*read);
+    if (!ImportValuesFit(values))
+        return;
     ActionNeuAnlegenExecute();
     TDataSet &person = Dm().ZTablePerson;
-    auto write = [&person](const char *field, const std::optional<QString> &value) {
-        if (value)
-            person.FieldByName(QString::fromLatin1(field))->SetAsString(*value);
-    };
-    write("PHONE", read->Phone);
-    write("EMAIL", read->Email);
-    write("FIRSTNAME", read->FirstName);
-    write("NAME", read->Name);
-    write("STREET", read->Street);
-    write("CITY", read->City);
-    write("ZIP", read->Zip);
+    for (const auto &[column, value] : values)
+        person.FieldByName(column)->SetAsString(value);
     person.Post();
     person.Edit();
 }
@@ -464,28 +458,36 @@ void TForm_Person::VCardimportieren1Click()
         name = name.mid(colon + 1);
     if (TrimControl(name).isEmpty())
         return;
+    const TPersonValues values = VCardImportValues(IdVCard1, name);
+    if (!ImportValuesFit(values))
+        return;
     ActionNeuAnlegenExecute();
     TDataSet &person = Dm().ZTablePerson;
     try {
-        auto write = [&person](const char *field, const QString &value) {
-            person.FieldByName(QString::fromLatin1(field))->SetAsString(value);
-        };
-        write("NAME", name);
-        write("FIRSTNAME", IdVCard1.FullName.FirstName);
-        write("SALUT", IdVCard1.FullName.Prefix);
-        if (!IdVCard1.EMailAddresses.isEmpty())
-            write("EMAIL", IdVCard1.EMailAddresses.first().Address);
-        if (!IdVCard1.Telephones.isEmpty())
-            write("PHONE", IdVCard1.Telephones.first().Number);
-        if (!IdVCard1.Addresses.isEmpty()) {
-            write("STREET", IdVCard1.Addresses.first().StreetAddress);
-            write("ZIP", IdVCard1.Addresses.first().PostalCode);
-            write("CITY", IdVCard1.Addresses.first().Locality);
-        }
+        for (const auto &[column, value] : values)
+            person.FieldByName(column)->SetAsString(value);
         person.Post();
     } catch (...) {
         // The new person keeps what could be written and stays open for editing.
     }
+}
+
+bool TForm_Person::ImportValuesFit(const TPersonValues &values)
+{
+    TDataSet &person = Dm().ZTablePerson;
+    if (!person.Active())
+        person.Open();
+    QStringList problems;
+    for (const auto &[column, value] : values)
+        if (const QString problem = person.TextProblem(column, value); !problem.isEmpty())
+            problems << problem;
+    if (problems.isEmpty())
+        return true;
+    // Checked before the new person is made: a person stored with "?" in place of letters, or
+    // with a value cut off, would be wrong in the register without anyone noticing.
+    ShowMessageBoxOK(QStringLiteral("Fehler"),
+                     QStringLiteral("Die Person wird nicht angelegt.\r") + problems.join(QLatin1Char('\r')));
+    return false;
 }
 
 void TForm_Person::ActionVertreterhinzufuegenExecute()

@@ -5,6 +5,7 @@
 #include "base/F_QVZFORMMODAL.h"
 #include "platform/u_vcard.h"
 #include "register/dm_notar.h"
+#include "register/u_personimport.h"
 
 #include <QKeySequence>
 #include <QString>
@@ -64,6 +65,10 @@ class TForm_Person : public TQVZFORMMODAL, public IPersonControls
     // The navigator's delete button: asks, then deletes the shown person.
     void NavigatorDeleteClick();
     void NavigatorEditClick();
+
+    // Whether the values an import would write fit the person's columns; if not, says which field
+    // holds what the register cannot store and returns false, before anything is made.
+    bool ImportValuesFit(const TPersonValues &values);
 
     // ---- controls
     QMenuBar *MainMenu1 = nullptr;

@@ -207,3 +207,38 @@ std::optional<TAddressImport> ParseAddressText(const QString &text)
     }
     return result;
 }
+
+TPersonValues AddressImportValues(const TAddressImport &read)
+{
+    TPersonValues values;
+    auto add = [&values](const char *column, const std::optional<QString> &value) {
+        if (value)
+            values.append({QString::fromLatin1(column), *value});
+    };
+    add("PHONE", read.Phone);
+    add("EMAIL", read.Email);
+    add("FIRSTNAME", read.FirstName);
+    add("NAME", read.Name);
+    add("STREET", read.Street);
+    add("CITY", read.City);
+    add("ZIP", read.Zip);
+    return values;
+}
+
+TPersonValues VCardImportValues(const TIdVCard &card, const QString &name)
+{
+    TPersonValues values{{QStringLiteral("NAME"), name},
+                         {QStringLiteral("FIRSTNAME"), card.FullName.FirstName},
+                         {QStringLiteral("SALUT"), card.FullName.Prefix}};
+    if (!card.EMailAddresses.isEmpty())
+        values.append({QStringLiteral("EMAIL"), card.EMailAddresses.first().Address});
+    if (!card.Telephones.isEmpty())
+        values.append({QStringLiteral("PHONE"), card.Telephones.first().Number});
+    if (!card.Addresses.isEmpty()) {
+        const TIdCardAddressItem &a = card.Addresses.first();
+        values.append({QStringLiteral("STREET"), a.StreetAddress});
+        values.append({QStringLiteral("ZIP"), a.PostalCode});
+        values.append({QStringLiteral("CITY"), a.Locality});
+    }
+    return values;
+}

@@ -2,9 +2,13 @@
 // Rules for person data that need neither a window nor the database: the postal address block of
 // a person, and the reading of a block of address text (as users copy it from letters, e-mails or
 // web pages) into the columns of a new person.
+#include "platform/u_vcard.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // The address block: up to four lines joined by single CRs: salutation; first name and name;
 // street; postcode and town. Inner lines are trimmed and stay even when empty; the block as a
@@ -53,3 +57,15 @@ struct TAddressImport {
 // left, the first gives first name (up to its first blank) and name, the second the street, the
 // third postcode and town (cut at its first blank). Empty when the text is blank: nothing to make.
 std::optional<TAddressImport> ParseAddressText(const QString &text);
+
+// Columns of a new person with the values an import writes into them, in the order of writing.
+using TPersonValues = QList<std::pair<QString, QString>>;
+
+// What an address text writes: PHONE, EMAIL, FIRSTNAME, NAME, STREET, CITY, ZIP, each only when
+// the text gave it.
+TPersonValues AddressImportValues(const TAddressImport &read);
+
+// What a vCard writes for the family name `name` (the card's, after its first colon): NAME,
+// FIRSTNAME, SALUT; EMAIL and PHONE from the first of each when the card has one; STREET, ZIP and
+// CITY from the first postal address when it has one. Values as the reader gives them.
+TPersonValues VCardImportValues(const TIdVCard &card, const QString &name);

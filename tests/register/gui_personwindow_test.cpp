@@ -9,8 +9,10 @@
 #include "register/u_VelloranConfig.h"
 #include "support/person_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -332,5 +334,85 @@ TEST_F(PersonWindowTest, VCardImportTakesTheFirstCard)
     EXPECT_EQ(PersonColumn(id, "STREET"), "Musterweg 7");
     EXPECT_EQ(PersonColumn(id, "ZIP"), "12345");
     EXPECT_EQ(PersonColumn(id, "CITY"), "Musterstadt");
+}
+TEST_F(PersonWindowTest, LettersOutsideTheRegisterAreNotStoredAsQuestionMarks)
+{
+    // Typed: "Speichern" refuses, names the field and the letters, and the edit stays as typed.
+    TForm_Person *w = Window();
+    w->GotoPerson(Karl);
+    w->NavigatorEdit->click();
+    w->DBEdit1->selectAll();
+    // Keys whose text lies outside ASCII, as an input method delivers them.
+    for (const QChar c : QStringLiteral("Шмидт")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w->DBEdit1, &key);
+    }
+    w->ASButtonOK->click();
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(
+        Messages.Entries[0].Text,
+        QStringLiteral("Speichern der Person ist nicht möglich.\rDas Feld \"Name\" enthält Zeichen, die das "
+                       "Register nicht speichern kann: \"Ш\", \"м\", \"и\", \"д\", \"т\".\rBitte "
+                       "ersetzen Sie diese Zeichen."));
+    EXPECT_EQ(Dm->ZTablePerson.State(), TDataSetState::Edit);
+    EXPECT_EQ(w->DBEdit1->text(), QStringLiteral("Шмидт"));
+    EXPECT_EQ(PersonColumn(Karl, "NAME"), "Schmidt");
+    Dm->ZTablePerson.Cancel();
+
+    // Imported: checked before a person is made; every field that cannot be stored is named.
+    struct TCase {
+        const char *Source;
+        QString Text;
+        QStringList Named;
+    };
+    const QString card =
+        QString::fromUcs4(U"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ko\u0142odziej \U0001F600;Anna;;;\r\n"
+                          U"ADR:;;Musterweg 7;\u0391\u03B8\u03AE\u03BD\u03B1;;12345;\r\n"
+                          U"END:VCARD\r\n");
+    const TCase cases[] = {
+        {"clipboard",
+         QStringLiteral("Иван Петров\nMusterweg 7\n12345 Musterstadt"),
+         {QStringLiteral(
+              "Das Feld \"Vorname\" enthält Zeichen, die das Register nicht speichern kann: \"И\", "
+              "\"в\", \"а\", \"н\"."),
+          QStringLiteral("Das Feld \"Name\" enthält Zeichen")}},
+        {"clipboard",
+         QStringLiteral("Anna Muster\n") + QString(70, u'W') + QStringLiteral("\n12345 Ort"),
+         {QStringLiteral(
+             "Das Feld \"Strasse\" darf höchstens 64 Zeichen lang sein; der Text hat 70 Zeichen.")}},
+        {"vcard",
+         card,
+         {QString::fromUcs4(
+              U"Das Feld \"Name\" enthält Zeichen, die das Register nicht speichern kann: \"\u0142\", "
+              U"\"\U0001F600\"."),
+          QStringLiteral("Das Feld \"Ort\" enthält Zeichen")}},
+    };
+    const int before = CountRows("from PERSON");
+    QString chosen;
+    SetFileChooser([&](const TFileDialogRequest &, QString &name) {
+        name = chosen;
+        return true;
+    });
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        Messages.Entries.clear();
+        if (QByteArray(c.Source) == "clipboard") {
+            Clipboard = c.Text;
+            w->AusZwischenablageNeuanlegen1->trigger();
+        } else {
+            Folder.WriteFile("fremd.vcf", c.Text.toUtf8());
+            chosen = Folder.Path() + "fremd.vcf";
+            w->VCardimportieren1->trigger();
+        }
+        ASSERT_EQ(Messages.Entries.size(), 1u);
+        EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+        EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Die Person wird nicht angelegt.\r"));
+        for (const QString &named : c.Named)
+            EXPECT_TRUE(Messages.Entries[0].Text.contains(named)) << Messages.Entries[0].Text.toStdString();
+        EXPECT_EQ(CountRows("from PERSON"), before);
+    }
+    EXPECT_EQ(
+        CountRows("from PERSON where NAME containing '?' or FIRSTNAME containing '?' or CITY containing '?'"),
+        0);
 }
 } // namespace
