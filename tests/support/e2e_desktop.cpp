@@ -146,6 +146,53 @@ QString TRunningProgram::WaitForWindow(const QString &titlePattern, int timeoutM
     return QString();
 }
 
+QString TRunningProgram::WaitForOtherWindow(const QString &titlePattern, const QStringList &except,
+                                            int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), titlePattern});
+        for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!except.contains(id.trimmed()))
+                return id.trimmed();
+        if (!Running())
+            return QString();
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+bool TRunningProgram::Type(const QString &windowId, const QString &text)
+{
+    bool ok = false;
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}, 10000, &ok);
+    if (!ok)
+        return false;
+    QThread::msleep(200);
+    Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), text}, 30000, &ok);
+    return ok;
+}
+
+bool TRunningProgram::SetClipboardText(const QString &text)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), FDisplay);
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    // xclip forks a child that owns the selection; the parent ends once the text is handed over.
+    p.start(QStringLiteral("xclip"),
+            {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    if (!p.waitForStarted(5000))
+        return false;
+    p.write(text.toUtf8());
+    p.closeWriteChannel();
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 QString TRunningProgram::WindowTitle(const QString &windowId)
 {
     return Xdotool({QStringLiteral("getwindowname"), windowId});

@@ -54,15 +54,22 @@ class TRunningProgram
     // Window id of the first visible window whose title matches the pattern (a regular
     // expression), or empty after the timeout.
     QString WaitForWindow(const QString &titlePattern, int timeoutMs = 60000);
+    // The same for a window other than the given ones (the next message box of the same title).
+    QString WaitForOtherWindow(const QString &titlePattern, const QStringList &except, int timeoutMs = 60000);
     QString WindowTitle(const QString &windowId);
     // Gives the window the keyboard focus and types the keys (xdotool names: "ctrl+n", "Return").
     bool Keys(const QString &windowId, const QStringList &keys);
+    // Gives the window the keyboard focus and types the text, character by character; characters
+    // that the keyboard layout lacks are mapped to a spare key for the moment of typing.
+    bool Type(const QString &windowId, const QString &text);
     bool CloseWindow(const QString &windowId);
     // Where the window lies on the screen (its position and size as the X server has it); an
     // empty rectangle when it cannot be told.
     QRect WindowGeometry(const QString &windowId);
     // A left click at a point of the window (window coordinates).
     bool Click(const QString &windowId, const QPoint &at);
+    // Puts the text on the display's clipboard; xclip serves it until the X server ends.
+    bool SetClipboardText(const QString &text);
     // Exit code, or -1 when the program did not end in time (it is killed then).
     int WaitForExit(int timeoutMs = 60000);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }

@@ -1,0 +1,107 @@
+// The real program on an X server: letters the register cannot hold, typed into a deed or brought
+// by the clipboard import, give a message naming the field and never a "?" in the database.
+#include "support/e2e_desktop.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace
+{
+class TextCheckE2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FX.Running()) << "Xvfb did not start";
+        ASSERT_TRUE(FCopy.Valid()) << "could not copy the program folder";
+    }
+
+    // The values of a one-column query, each line of isql's output that starts with "#".
+    QStringList Values(const QString &sql)
+    {
+        QStringList values;
+        for (const QString &line : IsqlQuery(FCopy.DefaultDatabase(), sql))
+            if (line.startsWith(QLatin1Char('#')))
+                values << line.mid(1).trimmed();
+        return values;
+    }
+
+    // Answers the message box of this title with Return and gives its window id.
+    QString Acknowledge(TRunningProgram &program, const QString &title, const QStringList &except = {})
+    {
+        const QString box = program.WaitForOtherWindow(title, except);
+        EXPECT_FALSE(box.isEmpty()) << "no message box " << title.toStdString();
+        if (!box.isEmpty()) {
+            EXPECT_TRUE(program.Keys(box, {QStringLiteral("Return")}));
+        }
+        return box;
+    }
+
+    TXvfb FX;
+    TProgramCopy FCopy;
+};
+} // namespace
+
+TEST_F(TextCheckE2E, TypedCyrillicAndEmojiInADeedAreRefusedAndCanBeCorrected)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+
+    // A new deed, its subject typed, then "&Neu" again, which first saves the typed deed.
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n"), QStringLiteral("alt+g")}));
+    ASSERT_TRUE(program.Type(window, QString::fromUcs4(U"Договор \U0001F600")));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    // The deeds' save message, then the refused command's own report.
+    const QString first = Acknowledge(program, QStringLiteral("^Fehler$"));
+    Acknowledge(program, QStringLiteral("^Fehler$"), {first});
+
+    const QString log = FCopy.LogText();
+    EXPECT_TRUE(
+        log.contains(QString::fromUcs4(U"Das Feld \"Gegenstand der Beurkundung\" enthält Zeichen, die das "
+                                       U"Register nicht speichern kann: \"Д\", \"о\", \"г\", \"в\", \"р\", "
+                                       U"\"\U0001F600\".")))
+        << log.toStdString();
+
+    // The text is still there to be corrected; corrected, the deed is saved when the window closes.
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("alt+g"), QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(program.Type(window, QStringLiteral("Kaufvertrag")));
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0);
+
+    EXPECT_EQ(Values(QStringLiteral("select '#', GEGENSTAND from URKUNDE")),
+              QStringList{QStringLiteral("Kaufvertrag")});
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from URKUNDE where GEGENSTAND containing '?'")),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST_F(TextCheckE2E, ClipboardImportWithCyrillicMakesNoPerson)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+
+    ASSERT_TRUE(program.SetClipboardText(QStringLiteral("Иван Петров\nMusterweg 7\n12345 Musterstadt")));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("ctrl+alt+v")}));
+    Acknowledge(program, QStringLiteral("^Fehler$"));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    // Only the database and the log are looked at here: how the program ends after the person
+    // window was open is a matter of that window's own tests.
+    program.WaitForExit();
+
+    const QString log = FCopy.LogText();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Die Person wird nicht angelegt.")) &&
+        log.contains(QStringLiteral("Das Feld \"Vorname\" enthält Zeichen, die das Register nicht speichern "
+                                    "kann: \"И\", \"в\", \"а\", \"н\".")))
+        << log.toStdString();
+    // The template holds no person.
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON where NAME containing '?' or FIRSTNAME "
+                                    "containing '?'")),
+              QStringList{QStringLiteral("0")});
+}
