@@ -1,5 +1,6 @@
 // The real program on an X server: letters the register cannot hold, typed into a deed or brought
-// by the clipboard import, give a message naming the field and never a "?" in the database.
+// by the clipboard or the vCard import, and a value longer than its column give a message naming
+// the field, and never a "?" in the database.
 #include "support/e2e_desktop.h"
 
 #include <QFile>
@@ -104,4 +105,44 @@ TEST_F(TextCheckE2E, ClipboardImportWithCyrillicMakesNoPerson)
     EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON where NAME containing '?' or FIRSTNAME "
                                     "containing '?'")),
               QStringList{QStringLiteral("0")});
+}
+
+TEST_F(TextCheckE2E, VCardWithEmojiAndAnOverlongStreetNamesBothFieldsAndMakesNoPerson)
+{
+    FCopy.WriteFile(QStringLiteral("karte.vcf"),
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kowalski \xF0\x9F\x98\x80;Anna;;;\r\nADR:;;" +
+                        QByteArray(70, 'W') + ";Musterstadt;;12345;\r\nEND:VCARD\r\n");
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+
+    // "VCard importieren" has no key: the menu "Person" is opened with the mouse (the first title of
+    // the window's menu bar), and its sixth item is chosen with the keys.
+    ASSERT_TRUE(program.MoveWindow(persons, 0, 0));
+    const QStringList shown = program.Windows(QString());
+    ASSERT_TRUE(program.Click(persons, QPoint(20, 10)));
+    ASSERT_FALSE(program.WaitForOtherWindow(QString(), shown).isEmpty()) << "no menu";
+    ASSERT_TRUE(program.KeysToGrab({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                    QStringLiteral("Return")}));
+    const QString chooser = program.WaitForOtherWindow(QStringLiteral("^(Open|Öffnen)$"), {});
+    ASSERT_FALSE(chooser.isEmpty()) << "no file chooser";
+    ASSERT_TRUE(program.Type(chooser, FCopy.Folder() + QStringLiteral("/karte.vcf")));
+    ASSERT_TRUE(program.Keys(chooser, {QStringLiteral("Return")}));
+    Acknowledge(program, QStringLiteral("^Fehler$"));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    program.WaitForExit();
+
+    const QString log = FCopy.LogText();
+    EXPECT_TRUE(
+        log.contains(QString::fromUcs4(U"Das Feld \"Name\" enthält Zeichen, die das Register nicht speichern "
+                                       U"kann: \"\U0001F600\".")) &&
+        log.contains(QStringLiteral("Das Feld \"Strasse\" darf höchstens 64 Zeichen lang sein; der Text hat "
+                                    "70 Zeichen.")))
+        << log.toStdString();
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON")), QStringList{QStringLiteral("0")});
 }

@@ -146,17 +146,25 @@ QString TRunningProgram::WaitForWindow(const QString &titlePattern, int timeoutM
     return QString();
 }
 
+QStringList TRunningProgram::Windows(const QString &titlePattern)
+{
+    QStringList ids;
+    const QString found = Xdotool(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern});
+    for (const QString &id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        ids << id.trimmed();
+    return ids;
+}
+
 QString TRunningProgram::WaitForOtherWindow(const QString &titlePattern, const QStringList &except,
                                             int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        const QString ids = Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), titlePattern});
-        for (const QString &id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!except.contains(id.trimmed()))
-                return id.trimmed();
+        for (const QString &id : Windows(titlePattern))
+            if (!except.contains(id))
+                return id;
         if (!Running())
             return QString();
         QThread::msleep(200);
@@ -172,6 +180,23 @@ bool TRunningProgram::Type(const QString &windowId, const QString &text)
         return false;
     QThread::msleep(200);
     Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"), text}, 30000, &ok);
+    return ok;
+}
+
+bool TRunningProgram::MoveWindow(const QString &windowId, int x, int y)
+{
+    bool ok = false;
+    Xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), windowId, QString::number(x),
+             QString::number(y)},
+            10000, &ok);
+    return ok;
+}
+
+bool TRunningProgram::KeysToGrab(const QStringList &keys)
+{
+    bool ok = false;
+    Xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys,
+            10000, &ok);
     return ok;
 }
 

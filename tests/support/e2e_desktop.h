@@ -54,6 +54,8 @@ class TRunningProgram
     // Window id of the first visible window whose title matches the pattern (a regular
     // expression), or empty after the timeout.
     QString WaitForWindow(const QString &titlePattern, int timeoutMs = 60000);
+    // Ids of the visible windows whose title matches (the empty pattern: every visible window).
+    QStringList Windows(const QString &titlePattern);
     // The same for a window other than the given ones (the next message box of the same title).
     QString WaitForOtherWindow(const QString &titlePattern, const QStringList &except, int timeoutMs = 60000);
     QString WindowTitle(const QString &windowId);
@@ -68,6 +70,12 @@ class TRunningProgram
     QRect WindowGeometry(const QString &windowId);
     // A left click at a point of the window (window coordinates).
     bool Click(const QString &windowId, const QPoint &at);
+    // Moves the window's top left corner to x, y of the screen: without a window manager a large
+    // window may lie partly off the screen.
+    bool MoveWindow(const QString &windowId, int x, int y);
+    // Keys to whatever holds the keyboard, without focusing a window first (an open popup menu
+    // has grabbed the keyboard).
+    bool KeysToGrab(const QStringList &keys);
     // Puts the text on the display's clipboard; xclip serves it until the X server ends.
     bool SetClipboardText(const QString &text);
     // Exit code, or -1 when the program did not end in time (it is killed then).
