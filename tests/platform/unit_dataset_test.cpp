@@ -539,3 +539,14 @@ TEST_F(DataSetTest, LocateFindsRowCaseInsensitive)
     EXPECT_FALSE(Deeds.Locate("GEGENSTAND", QString("nichts")));
 }
 } // namespace
+
+TEST_F(DataSetTest, DriverThatStoresUnicodeTakesLettersOutsideWindows1252)
+{
+    // The ODBC kinds hand texts over as Unicode: nothing there would become "?", so nothing is refused.
+    Deeds.Open();
+    Deeds.Append();
+    Deeds.FieldByName("IDM_URKUNDE")->SetAsInteger(50);
+    Deeds.FieldByName("GEGENSTAND")->SetAsString(QStringLiteral("Договор"));
+    Deeds.Post();
+    EXPECT_EQ(Db.Table("URKUNDE").Rows.last()[4].toString(), QStringLiteral("Договор"));
+}
