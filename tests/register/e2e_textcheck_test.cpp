@@ -45,13 +45,15 @@ class TextCheckE2E : public ::testing::Test
 
 TEST_F(TextCheckE2E, TypedCyrillicAndEmojiInADeedAreRefusedAndCanBeCorrected)
 {
+    const QString typed = QString::fromUcs4(U"Договор \U0001F600");
+    ASSERT_TRUE(BindKeysForText(FX.Display(), typed));
     TRunningProgram program(FCopy, FX.Display());
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
 
     // A new deed, its subject typed, then "&Neu" again, which first saves the typed deed.
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n"), QStringLiteral("alt+g")}));
-    ASSERT_TRUE(program.Type(window, QString::fromUcs4(U"Договор \U0001F600")));
+    ASSERT_TRUE(program.Type(window, typed));
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
     // The deeds' save message, then the refused command's own report.
     const QString first = Acknowledge(program, QStringLiteral("^Fehler$"));

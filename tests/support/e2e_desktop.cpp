@@ -306,6 +306,63 @@ int TRunningProgram::WaitForExit(int timeoutMs)
     return FProcess.exitCode();
 }
 
+bool BindKeysForText(const QString &display, const QString &text)
+{
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11)
+        return false;
+    auto openDisplay = reinterpret_cast<Display *(*)(const char *)>(dlsym(x11, "XOpenDisplay"));
+    auto displayKeycodes = reinterpret_cast<int (*)(Display *, int *, int *)>(dlsym(x11, "XDisplayKeycodes"));
+    auto getMapping =
+        reinterpret_cast<KeySym *(*)(Display *, KeyCode, int, int *)>(dlsym(x11, "XGetKeyboardMapping"));
+    auto changeMapping =
+        reinterpret_cast<int (*)(Display *, int, int, KeySym *, int)>(dlsym(x11, "XChangeKeyboardMapping"));
+    auto keysymToKeycode = reinterpret_cast<KeyCode (*)(Display *, KeySym)>(dlsym(x11, "XKeysymToKeycode"));
+    auto xfree = reinterpret_cast<int (*)(void *)>(dlsym(x11, "XFree"));
+    auto sync = reinterpret_cast<int (*)(Display *, Bool)>(dlsym(x11, "XSync"));
+    auto closeDisplay = reinterpret_cast<int (*)(Display *)>(dlsym(x11, "XCloseDisplay"));
+    bool ok = false;
+    if (openDisplay && displayKeycodes && getMapping && changeMapping && keysymToKeycode && xfree && sync &&
+        closeDisplay) {
+        if (Display *dpy = openDisplay(display.toLatin1().constData())) {
+            int minCode = 0, maxCode = 0, perCode = 0;
+            displayKeycodes(dpy, &minCode, &maxCode);
+            KeySym *map = getMapping(dpy, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+            ok = map != nullptr;
+            int code = maxCode;
+            for (char32_t c : text.toUcs4()) {
+                if (!ok)
+                    break;
+                const KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x01000000 | c);
+                if (keysymToKeycode(dpy, sym) != 0)
+                    continue;
+                // The next key from the top that carries nothing.
+                auto empty = [&](int k) {
+                    for (int i = 0; i < perCode; ++i)
+                        if (map[(k - minCode) * perCode + i] != NoSymbol)
+                            return false;
+                    return true;
+                };
+                while (code >= minCode && !empty(code))
+                    --code;
+                if (code < minCode) {
+                    ok = false;
+                    break;
+                }
+                KeySym syms[2] = {sym, sym};
+                changeMapping(dpy, code, 2, syms, 1);
+                sync(dpy, False);
+                map[(code - minCode) * perCode] = sym;
+            }
+            if (map)
+                xfree(map);
+            closeDisplay(dpy);
+        }
+    }
+    dlclose(x11);
+    return ok;
+}
+
 QStringList IsqlQuery(const QString &databaseFile, const QString &sql)
 {
     QProcess p;

@@ -89,6 +89,12 @@ class TRunningProgram
     QProcess FProcess;
 };
 
+// Gives every character of the text that the display's keyboard lacks a key of its own, on keys
+// that carry nothing. Done before the program starts, it finds them in its keyboard map at once,
+// and typing needs no remapping while it runs (a remapping that the program reads late would
+// give it the wrong character).
+bool BindKeysForText(const QString &display, const QString &text);
+
 // Runs one SQL statement through isql-fb on a database file (embedded) and returns its output
 // lines without the blank ones; the caller picks the values out.
 QStringList IsqlQuery(const QString &databaseFile, const QString &sql);
