@@ -27,14 +27,22 @@ class TextCheckE2E : public ::testing::Test
         return values;
     }
 
-    // Answers the message box of this title with Return and gives its window id.
+    // Answers the message box of this title with Return and gives its window id once it is gone.
+    // A Return that reaches the box before it takes keys is lost; it is given again only when the
+    // box is still there after a few seconds, so that it cannot reach the next box.
     QString Acknowledge(TRunningProgram &program, const QString &title, const QStringList &except = {})
     {
         const QString box = program.WaitForOtherWindow(title, except);
-        EXPECT_FALSE(box.isEmpty()) << "no message box " << title.toStdString();
-        if (!box.isEmpty()) {
-            EXPECT_TRUE(program.Keys(box, {QStringLiteral("Return")}));
+        if (box.isEmpty()) {
+            ADD_FAILURE() << "no message box " << title.toStdString()
+                          << "; windows: " << program.WindowList().toStdString();
+            return box;
         }
+        for (int attempt = 0; attempt < 5 && program.Windows(title).contains(box); ++attempt) {
+            program.Keys(box, {QStringLiteral("Return")});
+            program.WaitForWindowGone(box, 5000);
+        }
+        EXPECT_FALSE(program.Windows(title).contains(box)) << "the message box stays";
         return box;
     }
 

@@ -146,6 +146,26 @@ QString TRunningProgram::WaitForWindow(const QString &titlePattern, int timeoutM
     return QString();
 }
 
+bool TRunningProgram::WaitForWindowGone(const QString &windowId, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (!Windows(QString()).contains(windowId))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+QString TRunningProgram::WindowList()
+{
+    QStringList list;
+    for (const QString &id : Windows(QString()))
+        list << id + QStringLiteral(" [") + WindowTitle(id) + QLatin1Char(']');
+    return list.join(QStringLiteral(", "));
+}
+
 QStringList TRunningProgram::Windows(const QString &titlePattern)
 {
     QStringList ids;

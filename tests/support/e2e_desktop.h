@@ -54,6 +54,10 @@ class TRunningProgram
     // Window id of the first visible window whose title matches the pattern (a regular
     // expression), or empty after the timeout.
     QString WaitForWindow(const QString &titlePattern, int timeoutMs = 60000);
+    // Waits until the window is no longer visible; false after the timeout.
+    bool WaitForWindowGone(const QString &windowId, int timeoutMs);
+    // "id [title]" of every visible window, for failure messages.
+    QString WindowList();
     // Ids of the visible windows whose title matches (the empty pattern: every visible window).
     QStringList Windows(const QString &titlePattern);
     // The same for a window other than the given ones (the next message box of the same title).
