@@ -556,6 +556,20 @@ void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
     FormClose();
     TQVZFORM::closeEvent(event);
+    if (event->isAccepted())
+        CloseOtherWindowsAndQuit();
+}
+
+// Closing the main window ends the program, also while the person window or another window of
+// its own is still open: the saving above has written their pending edits, so they are only
+// hidden here, and the program ends instead of going on with windows nobody meant to keep.
+void TForm_RolleMain::CloseOtherWindowsAndQuit()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w != this && !w->parentWidget() && w->isVisible())
+            w->hide();
+    QCoreApplication::quit();
 }
 
 // The keys of the menus come before an edit control's own use of the same key (Ctrl+K would

@@ -151,6 +151,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     QAction *MenuItem(QMenu *menu, const char *name, const QString &caption,
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
     void FormClose();
+    void CloseOtherWindowsAndQuit();
     void PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage);
     void ShowDeedRegisterFailure(const QString &destination, const std::exception &error, bool delivered);
     void BindControls();

@@ -2,25 +2,30 @@
 // log; then the program's own settings, the shared settings and the tools), the application runs,
 // and the units shut down in reverse order, so that "Stop" is the log's last line of the run.
 #include "base/F_Messagesbox.h"
+#include "base/F_QVZProgress.h"
 #include "base/U_RUQTOOLS.h"
 #include "base/dm_basis.h"
 #include "base/u_application.h"
 #include "base/u_config.h"
 #include "base/u_logfile.h"
+#include "platform/fb_signals.h"
+#include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
+#include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace
 {
 int SignalPipe[2] = {-1, -1};
 
-void OnTerminationSignal(int)
+void RequestOrderlyEnd()
 {
     const char c = 1;
     if (write(SignalPipe[1], &c, 1) < 0) {
@@ -28,9 +33,16 @@ void OnTerminationSignal(int)
     }
 }
 
-// A session that ends, or a plain "kill", closes the program like its close box does, so the
-// shut-down runs and the log gets its "Stop". The handler only writes to a pipe; the event loop
-// does the work. Installed first thing, so a signal that comes early waits in the pipe.
+void OnTerminationSignal(int)
+{
+    RequestOrderlyEnd();
+}
+
+// A session that ends, a plain "kill" or Ctrl+C closes the program like its close box does, so
+// the pending edits are saved and the log gets its "Stop". The handler only writes to a pipe; the
+// event loop does the work. Installed first thing, so a signal that comes early waits in the pipe.
+// The Firebird client library catches SIGINT and SIGTERM as well and would shut the embedded
+// engine down before anything is saved: it is told to leave that to us.
 void CatchTerminationSignals()
 {
     if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -41,6 +53,7 @@ void CatchTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signalNumber, &action, nullptr);
+    KeepFirebirdUpOnSignals(&RequestOrderlyEnd);
 }
 
 void QuitOnTerminationSignals(QApplication &app)
@@ -54,11 +67,25 @@ void QuitOnTerminationSignals(QApplication &app)
         }
         notifier->setEnabled(false);
         // A program being ended asks nobody anything any more: a message that comes up during
-        // the shut-down (a connection the signal broke, for one) must not keep it waiting.
+        // the shut-down must not keep it waiting.
         SetMessageBoxResponder([](TMessageBoxKind, const QString &, const QString &) { return 2; });
-        QApplication::closeAllWindows();
+        // The main window's close saves and closes every other window, as the close box does.
+        if (Form_RolleMain)
+            Form_RolleMain->close();
         QCoreApplication::quit();
     });
+}
+
+// Windows show the data module's datasets and the data module calls back into windows, and both
+// need the application object: so the windows go first, then the data module, all while the
+// application still exists. Windows that live until the program ends (the person window, the
+// progress window) are freed here explicitly, not left to outlive the application.
+void EndWindowsAndData(std::unique_ptr<TForm_RolleMain> &mainWindow)
+{
+    delete Form_Person;
+    delete QVZProgress;
+    mainWindow.reset();
+    delete DataModul_Notar;
 }
 } // namespace
 
@@ -78,14 +105,15 @@ int main(int argc, char *argv[])
         // The style holder comes before any window, so that every window (the configuration
         // dialog after a failed connection too) is linked to it and painted in the style in force.
         CreateDataModulBasis(SharedConfiguration.Style);
-        TForm_RolleMain window;
+        auto window = std::make_unique<TForm_RolleMain>();
         // A database that cannot be opened ends the program before the window is shown.
-        if (window.FormCreate()) {
-            window.show();
+        if (window->FormCreate()) {
+            window->show();
             exitCode = app.exec();
         } else {
             exitCode = 1;
         }
+        EndWindowsAndData(window);
     }
 
     RuqToolsShutdown();

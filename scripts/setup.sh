@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake g++ ninja-build pkg-config
-  qt6-base-dev libqt6sql6-odbc
+  qt6-base-dev libqt6sql6-odbc qt6-translations-l10n
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils firebird3.0-server
   unixodbc-dev tdsodbc odbcinst libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev

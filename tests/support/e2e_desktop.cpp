@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <csignal>
 #include <dlfcn.h>
 
 namespace
@@ -312,6 +313,12 @@ bool TRunningProgram::Click(const QString &windowId, const QPoint &at)
              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
             10000, &ok);
     return ok;
+}
+
+bool TRunningProgram::Signal(int signalNumber)
+{
+    const qint64 pid = FProcess.processId();
+    return pid > 0 && ::kill(pid_t(pid), signalNumber) == 0;
 }
 
 int TRunningProgram::WaitForExit(int timeoutMs)

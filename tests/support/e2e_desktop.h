@@ -84,6 +84,8 @@ class TRunningProgram
     bool SetClipboardText(const QString &text);
     // Exit code, or -1 when the program did not end in time (it is killed then).
     int WaitForExit(int timeoutMs = 60000);
+    // Sends a signal to the program (SIGTERM, SIGINT, SIGHUP...).
+    bool Signal(int signalNumber);
     bool Running() const { return FProcess.state() != QProcess::NotRunning; }
     QString Output() { return QString::fromUtf8(FProcess.readAll()); }
 

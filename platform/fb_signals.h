@@ -1,0 +1,9 @@
+#pragma once
+// The Firebird client library catches SIGINT and SIGTERM itself and then shuts the engine down
+// (embedded databases with it) before the program can save what the user is editing. This keeps
+// the engine running through such a signal and hands the signal to the program's own orderly end.
+
+// Registers the veto with the client library. onSignal runs on the library's own shut-down
+// thread, so it must only do what is safe there (write to a pipe). False when the library
+// refused the registration.
+bool KeepFirebirdUpOnSignals(void (*onSignal)());
