@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -129,7 +130,10 @@ TEST_F(FbDriver, ErrorsCarryTheServersMessage)
 TEST_F(FbDriver, TraceReportsEveryStepAndFailures)
 {
     std::vector<TTraceEvent> events;
-    Db.AddTraceListener([&](const TTraceEvent &e) { events.push_back(e); });
+    // The fixture's connection outlives this test body: its disconnect in TearDown must not
+    // reach the listener, which writes into a vector of this body.
+    const int listener = Db.AddTraceListener([&](const TTraceEvent &e) { events.push_back(e); });
+    const auto unlisten = qScopeGuard([&] { Db.RemoveTraceListener(listener); });
     Db.Execute(QStringLiteral("SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = ?"), {5});
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].Category, TTraceCategory::Prepare);

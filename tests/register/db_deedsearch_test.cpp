@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gmock/gmock.h>
 
 namespace
@@ -214,6 +215,8 @@ TEST_F(DeedSearchDbTest, AfterTheSearchTheWindowFollowsTheDeedFound)
         if (s.Enabled())
             ++dataChanges;
     };
+    // The fixture's data module outlives this body; closing it must not count into a gone local.
+    const auto unhook = qScopeGuard([this] { Dm->JvDataSourceUrkunde.OnDataChange = nullptr; });
     GoTo(10);
     dataChanges = 0;
     bool found = false;
