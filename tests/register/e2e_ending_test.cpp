@@ -126,3 +126,17 @@ TEST_F(EndingE2E, TerminationSignalsSaveThePendingEditAndEndCleanly)
         EXPECT_EQ(counts, QStringList{QStringLiteral("# 1")}) << rows.join('\n').toStdString();
     }
 }
+
+// The signal may come while a question waits for an answer: it gets none, and the end is the same.
+TEST_F(EndingE2E, TerminationSignalWhileAQuestionIsOpen)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(kMainTitle);
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
+    ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Achtung$")).isEmpty())
+        << program.Output().toStdString();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitForExit(), 0) << program.Output().toStdString();
+    ExpectStopLast();
+}
