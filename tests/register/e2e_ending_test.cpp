@@ -22,11 +22,22 @@ class EndingE2E : public ::testing::Test
         ASSERT_TRUE(FCopy.Valid()) << "could not copy the program folder";
     }
 
-    // The log's last line of the run is "Stop".
+    // The run's log ends with the saving of every table (a post refused outside edit gives its
+    // exception line) and then "Stop".
     void ExpectStopLast()
     {
-        const QString log = FCopy.LogText();
-        EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral(": Stop"))) << log.toStdString();
+        const QStringList lines = FCopy.LogText().trimmed().split(QStringLiteral("\r\n"));
+        QStringList tail;
+        for (const QString &line : lines.mid(lines.size() - 17))
+            tail << line.section(QStringLiteral(": "), 1);
+        QStringList expected;
+        for (const char *table :
+             {"ZTableUrkundeBeteiligte", "ZTablePerson", "ZTableP2P", "ZTableVorfallBezeichnung",
+              "ZTableVorgang", "ZTableVorgangpositionen", "ZTableMaterial", "ZTableUrkunde"})
+            expected << QStringLiteral("Post: ") + QLatin1String(table)
+                     << QStringLiteral("Exception PostAll: ") + QLatin1String(table);
+        expected << QStringLiteral("Stop");
+        EXPECT_EQ(tail, expected) << lines.join('\n').toStdString();
     }
 
     // Opens the person window from the main window with Ctrl+K and returns its id. Seeing the
