@@ -431,6 +431,13 @@ void TDataSource::RemoveLink(TDataLink *link)
         link->FDataSource = nullptr;
 }
 
+void TDataSource::DetachLinks()
+{
+    for (TDataLink *l : FLinks)
+        l->FDataSource = nullptr;
+    FLinks.clear();
+}
+
 void TDataSource::CheckState()
 {
     if (FDestroying)

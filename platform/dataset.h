@@ -144,6 +144,9 @@ class TDataSource : public QObject
 
     void AddLink(TDataLink *link);
     void RemoveLink(TDataLink *link);
+    // Cuts every client off without telling it, for an owner that is going away: its windows may
+    // already be half gone, and nothing may call back into them any more.
+    void DetachLinks();
 
     // Called by the dataset.
     enum class TEvent { Active, State, DataSet, Scroll, Record, UpdateData, CheckBrowseMode };

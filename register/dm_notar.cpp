@@ -42,9 +42,16 @@ TDataModul_Notar::TDataModul_Notar(QObject *parent, bool connect) : QObject(pare
 
 TDataModul_Notar::~TDataModul_Notar()
 {
-    // No state-change event runs while the module is destroyed.
+    // No state-change event runs while the module is destroyed, and no window that still shows
+    // one of its datasets is called while the connection closes them.
     JvDataSourceUrkunde.OnStateChange = nullptr;
     DataSourcePerson.OnStateChange = nullptr;
+    for (TDataSource *source :
+         {&JvDataSource_QueryPerson, &JvDataSourceUrkunde, &JvDataSourceUrkundeBeteiligte,
+          &JvDataSourceAdressRolle, &DSAuswahlVertreter, &DS_Vertritt, &DS_VertretenDurch, &DataSourcePerson,
+          &DS_VorfallBezeichnung, &DSPerson2Urkunde, &DS_Statistik, &DS_Vorgang, &DS_Vorgangpositionen,
+          &DS_Material})
+        source->DetachLinks();
     ZConnectionFirebird.Disconnect();
     ZConnectionFirebird.RemoveTraceListener(FTraceListener);
     if (DataModul_Notar == this)

@@ -49,3 +49,29 @@ TEST_F(MainWindowClosing, SavesThePersonWindowsEditHidesItAndEndsTheProgram)
     EXPECT_FALSE(Form_Person->isVisible());
     EXPECT_FALSE(Main->isVisible());
 }
+
+// At the program's end the windows go before the data module; one left over by mistake must
+// still not be called while the module closes its datasets, as that may be after its widgets.
+TEST_F(MainWindowClosing, AWindowLeftOverIsNotCalledWhileTheDataModuleGoes)
+{
+    struct TRecordingLink : TDataLink {
+        int Calls = 0;
+        void ActiveChanged() override { ++Calls; }
+        void StateChanged() override { ++Calls; }
+        void DataSetChanged() override { ++Calls; }
+        void DataSetScrolled() override { ++Calls; }
+        void RecordChanged(TField *) override { ++Calls; }
+    };
+    AddPerson({{"NAME", "Beispiel"}});
+    ASSERT_EQ(ShowPersonForm(-1), 0);
+    TRecordingLink deeds, persons;
+    deeds.SetDataSource(&Dm->JvDataSourceUrkunde);
+    persons.SetDataSource(&Dm->DataSourcePerson);
+    ASSERT_TRUE(Dm->ZTablePerson.Active());
+
+    Dm.reset();
+    EXPECT_EQ(deeds.Calls, 0);
+    EXPECT_EQ(persons.Calls, 0);
+    EXPECT_EQ(deeds.DataSource(), nullptr);
+    EXPECT_EQ(persons.DataSource(), nullptr);
+}
