@@ -24,6 +24,9 @@
 namespace
 {
 int SignalPipe[2] = {-1, -1};
+// Set once a termination signal has been taken up; one that comes while the start-up still waits
+// for an answer must not be lost when the main event loop begins afterwards.
+bool EndRequested = false;
 
 void RequestOrderlyEnd()
 {
@@ -66,12 +69,15 @@ void QuitOnTerminationSignals(QApplication &app)
         while (read(SignalPipe[0], &c, 1) > 0) {
         }
         notifier->setEnabled(false);
+        EndRequested = true;
         // A program being ended asks nobody anything any more: a message that comes up during
         // the shut-down must not keep it waiting.
         SetMessageBoxResponder([](TMessageBoxKind, const QString &, const QString &) { return 2; });
         // The main window's close saves and closes every other window, as the close box does.
         if (Form_RolleMain)
             Form_RolleMain->close();
+        else
+            QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
 }
@@ -108,8 +114,10 @@ int main(int argc, char *argv[])
         auto window = std::make_unique<TForm_RolleMain>();
         // A database that cannot be opened ends the program before the window is shown.
         if (window->FormCreate()) {
-            window->show();
-            exitCode = app.exec();
+            if (!EndRequested) {
+                window->show();
+                exitCode = app.exec();
+            }
         } else {
             exitCode = 1;
         }
