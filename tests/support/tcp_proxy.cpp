@@ -131,6 +131,8 @@ void TTcpProxy::Loop()
                 break;
             continue;
         }
+        // A pair accepted just below has no entry in fds yet: it is read from in the next round.
+        const size_t polled = pairs.size();
         if (fds[1].revents) {
             const int client = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -145,7 +147,7 @@ void TTcpProxy::Loop()
         for (size_t i = 0; i < pairs.size(); ++i) {
             const TPair p = pairs[i];
             bool ok = true;
-            for (int side = 0; side < 2 && ok; ++side) {
+            for (int side = 0; side < 2 && ok && i < polled; ++side) {
                 const pollfd &f = fds[2 + 2 * i + size_t(side)];
                 if (!f.revents)
                     continue;
