@@ -113,6 +113,7 @@ TEST_F(EndingE2E, TerminationSignalsSaveThePendingEditAndEndCleanly)
         const QString person = OpenPersonWindow(program, window);
         ASSERT_FALSE(person.isEmpty()) << program.Output().toStdString();
         ASSERT_TRUE(program.CloseWindow(person));
+        ASSERT_TRUE(program.WaitForNoWindow(kPersonTitle));
 
         // A new deed, and its place typed but not saved.
         QStringList keys{QStringLiteral("ctrl+n"), QStringLiteral("alt+o"), QStringLiteral("ctrl+a")};

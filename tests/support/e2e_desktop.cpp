@@ -159,6 +159,18 @@ bool TRunningProgram::WaitForWindowGone(const QString &windowId, int timeoutMs)
     return false;
 }
 
+bool TRunningProgram::WaitForNoWindow(const QString &titlePattern, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (Windows(titlePattern).isEmpty())
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
 QString TRunningProgram::WindowList()
 {
     QStringList list;

@@ -62,6 +62,8 @@ class TRunningProgram
     QStringList Windows(const QString &titlePattern);
     // The same for a window other than the given ones (the next message box of the same title).
     QString WaitForOtherWindow(const QString &titlePattern, const QStringList &except, int timeoutMs = 60000);
+    // True once no visible window's title matches the pattern; false after the timeout.
+    bool WaitForNoWindow(const QString &titlePattern, int timeoutMs = 60000);
     QString WindowTitle(const QString &windowId);
     // Gives the window the keyboard focus and types the keys (xdotool names: "ctrl+n", "Return").
     bool Keys(const QString &windowId, const QStringList &keys);
