@@ -162,6 +162,12 @@ void TDataModul_Notar::AddCurrentPersonToDeed(TDataSet &table)
     QString text;
     int id = 0;
     GetPersonText(table, text, id);
+    // An empty person table, or a new person not saved yet, has no key: entering "person 0" would
+    // only end in the database's foreign-key refusal.
+    if (id <= 0) {
+        ShowMessageBoxOK(kTitleError, QStringLiteral("Es ist keine gespeicherte Person ausgewählt."));
+        return;
+    }
     AddPersonToDeed(text, id);
 }
 
@@ -220,5 +226,6 @@ void TDataModul_Notar::ZTableUrkundeBeteiligteEditError(TDataSet &, EDatabaseErr
 
 void TDataModul_Notar::ZTableUrkundeBeteiligtePostError(TDataSet &, EDatabaseError &error, TDataAction &)
 {
-    ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError + error.Message());
+    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
+    ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError + busy + error.Message());
 }

@@ -240,6 +240,37 @@ TEST_F(ParticipantsDb, ClosedDeedOrNoDeedStoresNothing)
     EXPECT_TRUE(StoredTexts().isEmpty());
 }
 
+// The person window's button with no saved person (a new one still being typed, or no person at
+// all): a message, and no participant "person 0" refused by the database.
+TEST_F(ParticipantsDb, NoSavedPersonIsEnteredAsNobody)
+{
+    AddDeed();
+    Module().SetYear(2024);
+    TTable &persons = Module().ZTablePerson;
+    persons.Open();
+    persons.Append();
+    persons.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Neu"));
+    {
+        TMessageBoxRecorder boxes;
+        Module().AddCurrentPersonToDeed(persons);
+        ASSERT_EQ(boxes.Entries.size(), 1u);
+        EXPECT_EQ(boxes.Entries[0].Text, QStringLiteral("Es ist keine gespeicherte Person ausgewählt."));
+    }
+    persons.Cancel();
+    Db.Execute(QStringLiteral("delete from PERSON"));
+    persons.Close();
+    persons.Open();
+    ASSERT_EQ(persons.RecordCount(), 0);
+    {
+        TMessageBoxRecorder boxes;
+        Module().AddCurrentPersonToDeed(persons);
+        ASSERT_EQ(boxes.Entries.size(), 1u);
+        EXPECT_EQ(boxes.Entries[0].Text, QStringLiteral("Es ist keine gespeicherte Person ausgewählt."));
+    }
+    EXPECT_TRUE(StoredTexts().isEmpty());
+    EXPECT_EQ(persons.State(), TDataSetState::Browse);
+}
+
 TEST_F(ParticipantsDb, RowsThatCannotBeWrittenAreNotLeftBehind)
 {
     AddDeed();
