@@ -20,7 +20,10 @@ enum class TDbErrorKind {
     // Another transaction changed or locked the row meanwhile: trying again may succeed.
     Conflict,
     // The connection to the server is gone (network, server stopped or shut down).
-    ConnectionLost
+    ConnectionLost,
+    // The whole wait for a lock held by another transaction ran out: another workstation keeps
+    // the rows or the table busy (a printout closing its deeds, for one); later it may succeed.
+    Busy
 };
 
 // Every failure of the database layer: connect, statement, commit, bad parameter.

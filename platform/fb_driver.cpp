@@ -416,7 +416,7 @@ TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status)
         }
         p += arg == isc_arg_cstring ? 3 : 2;
     }
-    return waitedOut ? TDbErrorKind::Other : kind;
+    return waitedOut ? TDbErrorKind::Busy : kind;
 }
 
 void CheckStatus(const TStatus &status)

@@ -555,6 +555,14 @@ void TForm_RolleMain::FormShow()
 void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    // A save the database or a check refused has shown its message already; closing now would
+    // throw the typed values away without a word more, so the user decides. (A termination signal
+    // answers every question with Abbruch and ends the program all the same.)
+    if (DataModul_Notar && DataModul_Notar->HasUnsavedEdits() &&
+        ShowMessageBox(kTitleHint, kUnsavedEditsOnCloseQuestion) != mrOk) {
+        event->ignore();
+        return;
+    }
     TQVZFORM::closeEvent(event);
     if (event->isAccepted())
         CloseOtherWindowsAndQuit();

@@ -188,6 +188,8 @@ class TDataModul_Notar : public QObject
     void InsertRepresentationChange();
     // Posts the current deed and every table, ignoring every failure.
     void PostOnClose();
+    // Whether the deeds or a table still hold an edit that was not written (a refused post).
+    bool HasUnsavedEdits();
     // The places used so far, in the database's order.
     QStringList ReadPlaces();
     // The subject list's items; false (items untouched) when the table was empty and got the

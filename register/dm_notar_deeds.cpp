@@ -150,7 +150,8 @@ void TDataModul_Notar::ZTableUrkundeEditError(TDataSet &, EDatabaseError &, TDat
 
 void TDataModul_Notar::ZTableUrkundePostError(TDataSet &, EDatabaseError &error, TDataAction &)
 {
-    ShowMessageBoxOK(kTitleError, kMsgDeedPostError + error.Message());
+    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
+    ShowMessageBoxOK(kTitleError, kMsgDeedPostError + busy + error.Message());
 }
 
 // ---- Deed commands of the main window ----------------------------------------------------------
@@ -250,6 +251,19 @@ void TDataModul_Notar::PostOnClose()
         PostAll();
     } catch (...) {
     }
+}
+
+bool TDataModul_Notar::HasUnsavedEdits()
+{
+    const auto pending = [](const TDataSet *ds) {
+        return ds && (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert);
+    };
+    if (pending(DeedsDataSet()))
+        return true;
+    for (TDataSet *table : Tables())
+        if (pending(table))
+            return true;
+    return false;
 }
 
 QStringList TDataModul_Notar::ReadPlaces()

@@ -21,6 +21,11 @@ inline const QString kRepresentedBy = QStringLiteral(" vertr. durch: ");
 
 inline const QString kTitleError = QStringLiteral("Fehler");
 inline const QString kTitleHint = QStringLiteral("Hinweis");
+// Asked when the main window closes while an edit could not be saved.
+inline const QString kUnsavedEditsOnCloseQuestion = QStringLiteral(
+    "Nicht alle Eingaben konnten gespeichert werden.\r"
+    "OK beendet das Programm trotzdem; die nicht gespeicherten Eingaben gehen dabei verloren.\r"
+    "Abbruch lässt das Programm offen, damit Sie die Eingaben korrigieren können.");
 inline const QString kTitleDelete = QStringLiteral("Löschen?");
 inline const QString kTitleTakeRepresentative = QStringLiteral("Vertreter übernehmen?");
 
@@ -31,6 +36,11 @@ inline const QString kMsgDeedEditError =
     QStringLiteral("Bearbeiten des Datensatzes ist nicht möglich.\rBitte verwednen Sie Bearbeiten oder Neu.");
 // Followed by the database's message.
 inline const QString kMsgDeedPostError = QStringLiteral("Speichern der Urkunde ist nicht möglich.\r");
+// Put before the database's message when another workstation held the rows or table too long.
+inline const QString kMsgBusyElsewhere =
+    QStringLiteral("Ein anderer Arbeitsplatz ändert gerade dieselben Urkunden (zum Beispiel beim Drucken der "
+                   "Urkundenrolle). Es wurde nichts gespeichert; bitte versuchen Sie es in einem Augenblick "
+                   "noch einmal.\r");
 
 // Participants (the three error texts are followed by the database's message)
 inline const QString kMsgParticipantsApplyUpdateError =

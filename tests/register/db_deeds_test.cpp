@@ -273,6 +273,27 @@ TEST_F(DeedsDb, TemplateCopiesTextsAndEveryParticipant)
     EXPECT_EQ(Module().DeedsDataSet()->State(), TDataSetState::Browse);
 }
 
+// Another workstation holding the deeds table, as a printout does while it waits for the printer
+// with its closings not yet committed: a new deed waits for the lock, then says in German why it
+// was not stored, and is saved once the table is free again.
+TEST_F(DeedsDb, ANewDeedWhileAnotherWorkstationHoldsTheDeedsSaysSoAndCanBeSavedLater)
+{
+    const int held = AddDeed(QStringLiteral("1"), Day2024);
+    Module().SetYear(2024);
+    Db.StartTransaction();
+    Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {held});
+    TMessageBoxRecorder boxes;
+    TDataSet &deeds = *Module().DeedsDataSet();
+    EXPECT_THROW(Module().NewDeed(), EDatabaseError);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
+        << boxes.Entries[0].Text.toStdString();
+    EXPECT_EQ(deeds.State(), TDataSetState::Insert);
+    Db.Rollback();
+    deeds.Post();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '2'")), 1);
+}
+
 TEST_F(DeedsDb, ReconnectKeepsTheActiveYear)
 {
     TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));

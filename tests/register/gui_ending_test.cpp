@@ -2,9 +2,12 @@
 // move would save it, the person window goes with the main window, and the program is told to end.
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
+#include "register/u_notarrules.h"
 #include "support/person_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -74,4 +77,39 @@ TEST_F(MainWindowClosing, AWindowLeftOverIsNotCalledWhileTheDataModuleGoes)
     EXPECT_EQ(persons.Calls, 0);
     EXPECT_EQ(deeds.DataSource(), nullptr);
     EXPECT_EQ(persons.DataSource(), nullptr);
+}
+
+// A deed whose save is refused at the close (here a letter the register cannot hold) is not thrown
+// away without the user's word: Abbruch keeps the window open with what was typed, and once the
+// text is corrected the close saves it and ends without a question.
+TEST_F(MainWindowClosing, ARefusedSaveAsksBeforeTheTypedValuesAreDropped)
+{
+    Main = std::make_unique<TForm_RolleMain>();
+    ASSERT_TRUE(Main->FormCreate());
+    Main->show();
+    Main->Neu1Click();
+    TDataSet &deeds = *Dm->DeedsDataSet();
+    ASSERT_EQ(deeds.State(), TDataSetState::Edit);
+    QLineEdit *subject = Main->DBComboBox1->lineEdit();
+    subject->selectAll();
+    QTest::keyClicks(subject, QStringLiteral("Kaufvertrag "));
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("Ж"));
+    QApplication::sendEvent(subject, &letter);
+
+    Messages.DefaultAnswer = 2;
+    Messages.Entries.clear();
+    EXPECT_FALSE(Main->close());
+    EXPECT_TRUE(Main->isVisible());
+    ASSERT_FALSE(Messages.Entries.empty());
+    EXPECT_EQ(Messages.Entries.back().Text, kUnsavedEditsOnCloseQuestion);
+    EXPECT_EQ(deeds.State(), TDataSetState::Edit);
+    EXPECT_EQ(subject->text(), QStringLiteral("Kaufvertrag Ж"));
+
+    subject->selectAll();
+    QTest::keyClicks(subject, QStringLiteral("Kaufvertrag"));
+    Messages.Entries.clear();
+    EXPECT_TRUE(Main->close());
+    EXPECT_TRUE(Messages.Entries.empty());
+    EXPECT_EQ(CountRows(QStringLiteral("from URKUNDE where GEGENSTAND = ?"), {QStringLiteral("Kaufvertrag")}),
+              1);
 }
