@@ -84,6 +84,14 @@ TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
     ASSERT_TRUE(Eventually(
         [&] { return db.Execute(QStringLiteral("select count(*) from URKUNDE")).Rows[0][0].toInt() == 1; }));
+    // The saved deed is then taken into editing by the same command, which reads from the server
+    // too. The program serves its keys one after the other: once the number search of Ctrl+G is
+    // shown, Ctrl+N has run to its end, and the line may be cut.
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+g")}));
+    const QString search = program.WaitForWindow(QStringLiteral("^Suchen$"));
+    ASSERT_FALSE(search.isEmpty()) << program.WindowList().toStdString() << copy.LogText().toStdString();
+    ASSERT_TRUE(program.CloseWindow(search));
+    ASSERT_TRUE(program.WaitForWindowGone(search, 60000));
 
     // The line goes dead; "Abschliessen" saves the deed being edited: refused with the deed's own
     // message, then the report of the failed command.

@@ -38,10 +38,14 @@ bool CopyTree(const QString &from, const QString &to)
 
 TXvfb::TXvfb(const QString &screen)
 {
-    // -displayfd lets the server pick a free display and tell us its number.
+    // -displayfd lets the server pick a free display and tell us its number. -noreset: by default
+    // the server starts afresh whenever its last client leaves, between two starts of the program
+    // or right after BindKeysForText; that reset drops the keys bound for a text and, while it
+    // runs, a program starting then may find no display to connect to.
     FServer.setProgram(QStringLiteral("Xvfb"));
     FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                          QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-noreset")});
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
     FServer.start();
     if (!FServer.waitForStarted(5000))
@@ -325,6 +329,13 @@ bool TRunningProgram::Click(const QString &windowId, const QPoint &at)
              QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
             10000, &ok);
     return ok;
+}
+
+bool TRunningProgram::Running()
+{
+    if (FProcess.state() != QProcess::NotRunning)
+        FProcess.waitForFinished(0);
+    return FProcess.state() != QProcess::NotRunning;
 }
 
 bool TRunningProgram::Signal(int signalNumber)

@@ -88,7 +88,9 @@ class TRunningProgram
     int WaitForExit(int timeoutMs = 60000);
     // Sends a signal to the program (SIGTERM, SIGINT, SIGHUP...).
     bool Signal(int signalNumber);
-    bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    // Whether the program still runs. Asks the process first: without an event loop in the test,
+    // QProcess learns of the program's end only while one of its waits runs.
+    bool Running();
     QString Output() { return QString::fromUtf8(FProcess.readAll()); }
 
   private:
