@@ -114,9 +114,13 @@ TEST_F(ControlsE2E, DatesTypedOvertypedClearedAndWrongInTheDeedAndPersonWindows)
     ASSERT_TRUE(program.Click(person, save));
     ConfirmError(program);
 
+    // The refused person is still being edited: the close asks before it drops it; OK ends.
     ASSERT_TRUE(program.CloseWindow(person));
     ASSERT_TRUE(program.CloseWindow(window));
-    program.WaitForExit();
+    const QString question = program.WaitForWindow(QStringLiteral("^Hinweis$"));
+    ASSERT_FALSE(question.isEmpty()) << program.WindowList().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(question, {QStringLiteral("Return")}));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
 
     const QString deeds = QStringLiteral("select '#', URKUNDENNUMMER, AUSSTELLUNGSTAG, READONLY from URKUNDE "
                                          "order by IDM_URKUNDE");

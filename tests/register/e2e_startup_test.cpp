@@ -87,8 +87,11 @@ TEST(StartupE2E, CopiedProgramLogsItsRunFromStartupToStop)
     QThread::msleep(200);
     process.terminate();
     ASSERT_TRUE(process.waitForFinished(15000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    const std::string run = "output:\n" + process.readAllStandardOutput().toStdString() +
+                            process.readAllStandardError().toStdString() + "log:\n" +
+                            ReadAll(logFile).toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << run;
+    EXPECT_EQ(process.exitCode(), 0) << run;
 
     const QByteArray content = ReadAll(logFile);
     const QString name = QFileInfo(logFile).completeBaseName();
