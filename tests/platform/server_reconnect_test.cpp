@@ -15,37 +15,17 @@
 namespace
 {
 
-bool ServerListens()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3050);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 class FbReconnect : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        if (!ServerListens())
-            GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+        if (!FirebirdServerListens())
+            GTEST_SKIP() << kNoFirebirdServer;
         ASSERT_NE(Server.Port(), 0);
         ASSERT_TRUE(Dir.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
-        const QString path = CopyFreshDatabase(Dir.path());
-        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
-        RegisterFirebirdDriver();
-        Db.Protocol = QLatin1String(FirebirdProtocol);
-        Db.HostName = QStringLiteral("localhost");
-        Db.Port = Server.Port();
-        Db.Database = path;
-        Db.User = QStringLiteral("sysdba");
-        Db.Password = QStringLiteral("pinewheel");
+        const QString path = CopyFreshServerDatabase(Dir.path());
+        UseServerDatabase(Db, path, Server.Port());
         Db.OnConnectionLog = [this](const QString &line) { Log << line; };
         ASSERT_NO_THROW(Db.Connect());
     }

@@ -20,17 +20,6 @@
 
 namespace
 {
-bool ServerListens()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3050);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // Polls until the condition holds; false after a minute.
 template <class F> bool Eventually(F condition)
@@ -48,8 +37,8 @@ template <class F> bool Eventually(F condition)
 
 TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
 {
-    if (!ServerListens())
-        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
     TXvfb x;
     ASSERT_TRUE(x.Running()) << "Xvfb did not start";
     TProgramCopy copy;
@@ -57,20 +46,13 @@ TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
     TTcpProxy server;
     ASSERT_NE(server.Port(), 0);
     QTemporaryDir dir;
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-    const QString path = CopyFreshDatabase(dir.path());
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const QString path = CopyFreshServerDatabase(dir.path());
     copy.WriteFile(
         QStringLiteral("config/Velloran.INI"),
         QStringLiteral("[DB]\r\nConnection=localhost/%1=%2\r\n").arg(server.Port()).arg(path).toUtf8());
 
-    RegisterFirebirdDriver();
     TConnection db;
-    db.Protocol = QLatin1String(FirebirdProtocol);
-    db.HostName = QStringLiteral("localhost");
-    db.Database = path;
-    db.User = QStringLiteral("sysdba");
-    db.Password = QStringLiteral("pinewheel");
+    UseServerDatabase(db, path);
     ASSERT_NO_THROW(db.Connect());
     const auto closedDeeds = [&db] {
         return db.Execute(QStringLiteral("select count(*) from URKUNDE where READONLY = 1"))

@@ -21,17 +21,6 @@
 
 namespace
 {
-bool ServerListens()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3050);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // xdotool on the display; true when it succeeded.
 bool Xdotool(const QString &display, const QStringList &args)
@@ -47,22 +36,15 @@ bool Xdotool(const QString &display, const QStringList &args)
 
 TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
 {
-    if (!ServerListens())
-        GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
     TXvfb x;
     ASSERT_TRUE(x.Running()) << "Xvfb did not start";
     QTemporaryDir dir;
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-    const QString path = CopyFreshDatabase(dir.path());
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0);
+    const QString path = CopyFreshServerDatabase(dir.path());
 
-    RegisterFirebirdDriver();
     TConnection db;
-    db.Protocol = QLatin1String(FirebirdProtocol);
-    db.HostName = QStringLiteral("localhost");
-    db.Database = path;
-    db.User = QStringLiteral("sysdba");
-    db.Password = QStringLiteral("pinewheel");
+    UseServerDatabase(db, path);
     ASSERT_NO_THROW(db.Connect());
     // A year of thousands of deeds, so that each new deed keeps a program busy for a moment.
     constexpr int existing = 2500;

@@ -31,18 +31,6 @@ namespace
 {
 constexpr int kYear = 2025;
 
-bool ServerListens()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(3050);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 void UseServerDatabase(const QString &connectionString)
 {
     ProgramConfig = {};
@@ -86,19 +74,11 @@ class Workstations : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (!ServerListens())
-            GTEST_SKIP() << "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
-        // The server runs as its own user: it needs the folder and the file.
+        if (!FirebirdServerListens())
+            GTEST_SKIP() << kNoFirebirdServer;
         ASSERT_TRUE(Dir.isValid());
-        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
-        Path = CopyFreshDatabase(Dir.path());
-        ASSERT_EQ(chmod(QFile::encodeName(Path).constData(), 0666), 0);
-        RegisterFirebirdDriver();
-        Db.Protocol = QLatin1String(FirebirdProtocol);
-        Db.HostName = QStringLiteral("localhost");
-        Db.Database = Path;
-        Db.User = QStringLiteral("sysdba");
-        Db.Password = QStringLiteral("pinewheel");
+        Path = CopyFreshServerDatabase(Dir.path());
+        UseServerDatabase(Db, Path);
         ASSERT_NO_THROW(Db.Connect());
     }
 

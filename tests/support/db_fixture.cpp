@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString TemplateDatabasePath()
 {
     return QStringLiteral(VELLORAN_DIST_DIR "/EmptyDB/NOTAR.FDB");
@@ -28,6 +33,37 @@ void ConnectEmbedded(TConnection &connection, const QString &path)
     connection.User = QStringLiteral("sysdba");
     connection.Password = QStringLiteral("pinewheel");
     connection.Connect();
+}
+
+bool FirebirdServerListens()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3050);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listens = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return listens;
+}
+
+QString CopyFreshServerDatabase(const QString &folder)
+{
+    EXPECT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0) << folder.toStdString();
+    const QString path = CopyFreshDatabase(folder);
+    EXPECT_EQ(chmod(QFile::encodeName(path).constData(), 0666), 0) << path.toStdString();
+    return path;
+}
+
+void UseServerDatabase(TConnection &connection, const QString &path, int port)
+{
+    RegisterFirebirdDriver();
+    connection.Protocol = QLatin1String(FirebirdProtocol);
+    connection.HostName = QStringLiteral("localhost");
+    connection.Port = port;
+    connection.Database = path;
+    connection.User = QStringLiteral("sysdba");
+    connection.Password = QStringLiteral("pinewheel");
 }
 
 void TDbFixture::SetUp()

@@ -18,6 +18,20 @@ QString CopyFreshDatabase(const QString &folder, const QString &name = QStringLi
 // Sets the connection up for an embedded Firebird file (protocol, no host, sysdba) and connects.
 void ConnectEmbedded(TConnection &connection, const QString &path);
 
+// The Firebird server of the tests labelled server: 127.0.0.1:3050, started by
+// scripts/services/firebird.sh. Tests skip with kNoFirebirdServer when it does not listen.
+bool FirebirdServerListens();
+inline constexpr const char *kNoFirebirdServer =
+    "no Firebird server on 127.0.0.1:3050 (scripts/services/firebird.sh start)";
+
+// A fresh copy of the template in folder for that server, which runs as its own user: the folder
+// and the file are opened to it (fails the test when they cannot be).
+QString CopyFreshServerDatabase(const QString &folder);
+
+// Sets the connection up for the database at path on that server (port 0: the server's own);
+// does not connect.
+void UseServerDatabase(TConnection &connection, const QString &path, int port = 0);
+
 // A fresh copy of the template in a temporary folder and a connected TConnection on it.
 class TDbFixture : public ::testing::Test
 {
