@@ -6,6 +6,7 @@
 #include "platform/u_printcanvas.h"
 #include "printing/u_reporturkundenrolle.h"
 #include "support/db_fixture.h"
+#include "support/print_recording.h"
 
 #include <gmock/gmock.h>
 
@@ -17,37 +18,6 @@ namespace
 QDateTime Day(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
-}
-
-int X(int column)
-{
-    return (3 + column) * 20;
-}
-
-struct TText {
-    QString Text;
-    int X, Y, Sheet;
-};
-std::vector<TText> Drawn(const TRecordingPrintCanvas &canvas)
-{
-    std::vector<TText> result;
-    for (const auto &c : canvas.CallsOf(QStringLiteral("TextOut")))
-        result.push_back({c.Text, c.X, c.Y, c.Sheet});
-    return result;
-}
-const TText *Find(const std::vector<TText> &texts, const QString &text)
-{
-    for (const auto &t : texts)
-        if (t.Text == text)
-            return &t;
-    return nullptr;
-}
-
-// Landscape 2800 x 2000 on the recording canvas: 50 lines of 20 x 40 cells.
-void SetUpCanvas(TRecordingPrintCanvas &canvas)
-{
-    canvas.FPageWidth = 2000;
-    canvas.FPageHeight = 2800;
 }
 
 class TDeedRegisterTest : public TDbFixture
