@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,9 @@ class TTransaction
     TTransaction &operator=(const TTransaction &) = delete;
 
     isc_tr_handle *Handle() { return &FHandle; }
+    // A statement that may have changed tables ran in it: statements prepared meanwhile may have
+    // been compiled against what it changed.
+    bool ChangedMetadata = false;
     // A failed commit leaves the transaction open: the caller rolls back (or the destructor does).
     void Commit()
     {
@@ -187,6 +191,87 @@ class TBuffers
   private:
     std::vector<std::unique_ptr<char[]>> FBlocks;
     std::vector<std::unique_ptr<short>> FIndicators;
+};
+
+// A statement prepared on the attachment. The server's compiled request belongs to the attachment,
+// not to a transaction, so it can run again in any later transaction with other values: the
+// column descriptors keep their buffers, and the parameter descriptors are kept as the server
+// described them, because binding rewrites each one for the value it gets.
+struct TPreparedStatement {
+    TStatement Statement;
+    int Type = 0;
+    TSqlda Out{20};
+    TBuffers OutBuffers;
+    QVector<TColumnInfo> Columns;
+    TSqlda In{10};
+    std::vector<XSQLVAR> Described; // the parameters as described, restored before every bind
+    bool ChangesMetadata = false;   // may change tables: never kept (see KeepsPreparedStatement)
+    bool Reusable = true;           // false when it must not be kept
+};
+
+// Plain data statements are kept; anything else may change metadata (DDL, or a block or procedure
+// that runs statements of its own) and is never kept.
+bool KeepsPreparedStatement(int type, const QString &sql)
+{
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete: {
+        // EXECUTE BLOCK with RETURNS describes itself as a select.
+        static const QRegularExpression block(QStringLiteral("^\\s*EXECUTE\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        return !sql.contains(block);
+    }
+    default:
+        return false;
+    }
+}
+
+// The prepared statements of one attachment by SQL text, the most recently used first. A statement
+// is taken out while it runs and put back when it ran through, so a failed one is dropped with its
+// handle and the same text run from inside a run (a trace listener) gets a statement of its own.
+// Bounded: the server keeps a compiled request and locks on its tables for each.
+class TStatementCache
+{
+  public:
+    static constexpr size_t Capacity = FirebirdKeptStatements;
+
+    std::unique_ptr<TPreparedStatement> Take(const QString &sql)
+    {
+        auto hit = FIndex.find(sql);
+        if (hit == FIndex.end())
+            return nullptr;
+        std::unique_ptr<TPreparedStatement> statement = std::move(hit->second->second);
+        FEntries.erase(hit->second);
+        FIndex.erase(hit);
+        return statement;
+    }
+    void Keep(const QString &sql, std::unique_ptr<TPreparedStatement> statement)
+    {
+        if (FIndex.count(sql))
+            return; // the one of a nested run came back first; this one goes
+        FEntries.emplace_front(sql, std::move(statement));
+        FIndex.emplace(sql, FEntries.begin());
+        if (FEntries.size() > Capacity) {
+            FIndex.erase(FEntries.back().first);
+            FEntries.pop_back();
+        }
+    }
+    // Frees every statement's handle; done before the attachment goes and before anything that
+    // may change the tables the statements were compiled against.
+    void Clear()
+    {
+        FIndex.clear();
+        FEntries.clear();
+    }
+    size_t Size() const { return FEntries.size(); }
+
+  private:
+    std::list<std::pair<QString, std::unique_ptr<TPreparedStatement>>> FEntries;
+    std::unordered_map<QString, std::list<std::pair<QString, std::unique_ptr<TPreparedStatement>>>::iterator>
+        FIndex;
 };
 
 // Firebird counts days from 17 Nov 1858 and time in 1/10000 s.
@@ -521,8 +606,17 @@ class TFbDriver final : public TDbDriver
             OnTrace(MakeTraceEvent(category, FProtocol, message, error));
     }
     TResultSet Run(const QString &sql, const QVariantList &params, bool changesData = false);
-    TResultSet RunIn(TTransaction &tr, std::unique_ptr<TTransaction> *writer, const QString &sql,
+    std::unique_ptr<TPreparedStatement> Prepare(TTransaction &tr, const QString &sql);
+    TResultSet RunIn(TTransaction &tr, std::unique_ptr<TTransaction> *writer,
+                     std::unique_ptr<TPreparedStatement> &statement, const QString &sql,
                      const QVariantList &params, TTraceCategory &stage);
+    // Ends the explicit transaction's life in the driver (committed or rolled back).
+    void EndTransaction(std::unique_ptr<TTransaction> &tr)
+    {
+        if (tr && tr->ChangedMetadata)
+            FCache.Clear();
+        tr.reset();
+    }
     void Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, TBuffers &buffers);
     QVector<QVariant> ReadRow(TTransaction &tr, TSqlda &out);
     QByteArray ReadBlob(TTransaction &tr, ISC_QUAD id);
@@ -530,6 +624,7 @@ class TFbDriver final : public TDbDriver
 
     isc_db_handle FDb = 0;
     std::unique_ptr<TTransaction> FTransaction;
+    TStatementCache FCache;                             // statements of this attachment
     std::unordered_map<quint64, QDateTime> FTimestamps; // within one statement
     QString FProtocol;
     QString FName;
@@ -579,6 +674,7 @@ void TFbDriver::Disconnect()
     if (!FDb)
         return;
     FTransaction.reset(); // an explicit transaction still open is rolled back
+    FCache.Clear();       // the statements belong to the attachment; a lost one lets them go too
     QString message = QStringLiteral("DISCONNECT FROM \"%1\"").arg(FName);
     TStatus st;
     isc_detach_database(st, &FDb);
@@ -635,7 +731,7 @@ void TFbDriver::Commit()
         Trace(TTraceCategory::Transaction, message, &e);
         throw;
     }
-    FTransaction.reset();
+    EndTransaction(FTransaction);
     Trace(TTraceCategory::Transaction, message);
 }
 
@@ -645,6 +741,8 @@ void TFbDriver::Rollback()
         return;
     const QString message = QStringLiteral("ROLLBACK");
     auto tr = std::move(FTransaction);
+    if (tr->ChangedMetadata)
+        FCache.Clear();
     try {
         tr->Rollback();
     } catch (const EDatabaseError &e) {
@@ -656,28 +754,43 @@ void TFbDriver::Rollback()
 
 // The funnel: every statement of this driver passes here. It runs the statement in the explicit
 // transaction or in one of its own that it commits, reports each step to the trace and turns every
-// failure into an EDatabaseError that the trace has seen.
+// failure into an EDatabaseError that the trace has seen. A statement is prepared once per
+// attachment and text and then run again from the cache; the trace reports the same steps for it
+// either way, so the log shows every statement that ran.
 TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool changesData)
 {
     TTraceCategory stage = TTraceCategory::Prepare;
+    std::unique_ptr<TPreparedStatement> statement;
     try {
         if (!FDb)
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
-        if (FTransaction)
-            return RunIn(*FTransaction, nullptr, sql, params, stage);
-        // On its own the statement is prepared in a read-only transaction and, unless it is a plain
-        // select, run in a write transaction that RunIn starts; both commit here. Generators step
-        // outside transactions, so whatever steps one is written as a change.
-        static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\b"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        changesData = changesData || sql.contains(generator);
-        TTransaction own(&FDb, !changesData);
-        std::unique_ptr<TTransaction> writer;
-        TResultSet result = RunIn(own, changesData ? nullptr : &writer, sql, params, stage);
-        stage = TTraceCategory::Transaction;
-        if (writer)
-            writer->Commit();
-        own.Commit();
+        statement = FCache.Take(sql);
+        TResultSet result;
+        if (FTransaction) {
+            result = RunIn(*FTransaction, nullptr, statement, sql, params, stage);
+        } else {
+            // On its own a new statement is prepared in a read-only transaction and, unless it is a
+            // plain select, run in a write transaction that RunIn starts; a prepared one starts the
+            // transaction of its kind at once. All commit here. Generators step outside
+            // transactions, so whatever steps one is written as a change.
+            static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\b"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+            changesData = changesData || sql.contains(generator) ||
+                          (statement && statement->Type != isc_info_sql_stmt_select);
+            // Starting the transaction is the first call that reaches the server, so a lost
+            // connection is found here before anything ran.
+            TTransaction own(&FDb, !changesData);
+            std::unique_ptr<TTransaction> writer;
+            result = RunIn(own, changesData ? nullptr : &writer, statement, sql, params, stage);
+            stage = TTraceCategory::Transaction;
+            if (writer)
+                writer->Commit();
+            own.Commit();
+        }
+        if (statement->ChangesMetadata && FTransaction)
+            FTransaction->ChangedMetadata = true; // the cache is cleared again when it ends
+        if (statement->Reusable)
+            FCache.Keep(sql, std::move(statement));
         return result;
     } catch (EDatabaseError &e) {
         QString message = stage == TTraceCategory::Transaction    ? QStringLiteral("COMMIT")
@@ -694,33 +807,69 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
     }
 }
 
-TResultSet TFbDriver::RunIn(TTransaction &prepared, std::unique_ptr<TTransaction> *writer, const QString &sql,
-                            const QVariantList &params, TTraceCategory &stage)
+std::unique_ptr<TPreparedStatement> TFbDriver::Prepare(TTransaction &tr, const QString &sql)
 {
-    TTransaction *run = &prepared;
+    auto statement = std::make_unique<TPreparedStatement>();
     TStatus st;
-    TStatement stmt;
-    stage = TTraceCategory::Prepare;
-    FTimestamps.clear(); // the time zone rules may change between statements
-    isc_dsql_allocate_statement(st, &FDb, stmt.Handle());
+    isc_dsql_allocate_statement(st, &FDb, statement->Statement.Handle());
     CheckStatus(st);
-    TSqlda out(20);
+    TSqlda &out = statement->Out;
     QByteArray text = ToCp1252(sql);
-    isc_dsql_prepare(st, prepared.Handle(), stmt.Handle(), 0, text.constData(), 3, out.Get());
+    isc_dsql_prepare(st, tr.Handle(), statement->Statement.Handle(), 0, text.constData(), 3, out.Get());
     CheckStatus(st);
     if (out->sqld > out->sqln) {
         out.Resize(out->sqld);
-        isc_dsql_describe(st, stmt.Handle(), 1, out.Get());
+        isc_dsql_describe(st, statement->Statement.Handle(), 1, out.Get());
         CheckStatus(st);
     }
     char item = isc_info_sql_stmt_type;
     char info[16];
-    isc_dsql_sql_info(st, stmt.Handle(), 1, &item, sizeof info, info);
+    isc_dsql_sql_info(st, statement->Statement.Handle(), 1, &item, sizeof info, info);
     CheckStatus(st);
-    int type = 0;
     if (info[0] == isc_info_sql_stmt_type) {
         short len = short(isc_vax_integer(info + 1, 2));
-        type = int(isc_vax_integer(info + 3, len));
+        statement->Type = int(isc_vax_integer(info + 3, len));
+    }
+    statement->ChangesMetadata = !KeepsPreparedStatement(statement->Type, sql);
+    statement->Reusable = !statement->ChangesMetadata;
+
+    TSqlda &in = statement->In;
+    isc_dsql_describe_bind(st, statement->Statement.Handle(), 1, in.Get());
+    CheckStatus(st);
+    if (in->sqld > in->sqln) {
+        in.Resize(in->sqld);
+        isc_dsql_describe_bind(st, statement->Statement.Handle(), 1, in.Get());
+        CheckStatus(st);
+    }
+    statement->Described.assign(in->sqlvar, in->sqlvar + in->sqld);
+
+    statement->Columns.reserve(out->sqld);
+    for (int i = 0; i < out->sqld; ++i) {
+        XSQLVAR &v = out.Var(i);
+        statement->Columns.push_back(ColumnOf(v));
+        size_t size = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
+        v.sqldata = statement->OutBuffers.New(size);
+        v.sqlind = statement->OutBuffers.Indicator();
+    }
+    return statement;
+}
+
+TResultSet TFbDriver::RunIn(TTransaction &prepared, std::unique_ptr<TTransaction> *writer,
+                            std::unique_ptr<TPreparedStatement> &statement, const QString &sql,
+                            const QVariantList &params, TTraceCategory &stage)
+{
+    TTransaction *run = &prepared;
+    TStatus st;
+    stage = TTraceCategory::Prepare;
+    FTimestamps.clear(); // the time zone rules may change between statements
+    if (!statement)
+        statement = Prepare(prepared, sql);
+    isc_stmt_handle *handle = statement->Statement.Handle();
+    const int type = statement->Type;
+    if (statement->ChangesMetadata) {
+        // It may change the tables that the kept statements were compiled against, and those
+        // statements hold the tables in use, which the change itself may need free.
+        FCache.Clear();
     }
     Trace(TTraceCategory::Prepare, sql);
     if (writer && type != isc_info_sql_stmt_select) {
@@ -730,18 +879,12 @@ TResultSet TFbDriver::RunIn(TTransaction &prepared, std::unique_ptr<TTransaction
     TTransaction &tr = *run;
 
     stage = TTraceCategory::BindPrepared;
-    TSqlda in(10);
-    isc_dsql_describe_bind(st, stmt.Handle(), 1, in.Get());
-    CheckStatus(st);
-    if (in->sqld > in->sqln) {
-        in.Resize(in->sqld);
-        isc_dsql_describe_bind(st, stmt.Handle(), 1, in.Get());
-        CheckStatus(st);
-    }
+    TSqlda &in = statement->In;
     if (in->sqld != params.size())
         throw EDatabaseError(QStringLiteral("Falsche Anzahl von Parametern: erwartet %1, übergeben %2.")
                                  .arg(in->sqld)
                                  .arg(params.size()));
+    std::copy(statement->Described.begin(), statement->Described.end(), in->sqlvar);
     TBuffers buffers;
     if (in->sqld > 0) {
         Bind(tr, in, params, buffers);
@@ -750,36 +893,33 @@ TResultSet TFbDriver::RunIn(TTransaction &prepared, std::unique_ptr<TTransaction
 
     stage = TTraceCategory::ExecutePrepared;
     TResultSet result;
-    const int columns = out->sqld;
-    result.Columns.reserve(columns);
-    for (int i = 0; i < columns; ++i) {
-        XSQLVAR &v = out.Var(i);
-        result.Columns.push_back(ColumnOf(v));
-        size_t size = size_t(v.sqllen) + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0);
-        v.sqldata = buffers.New(size);
-        v.sqlind = buffers.Indicator();
-    }
+    result.Columns = statement->Columns;
+    TSqlda &out = statement->Out;
     XSQLDA *inDa = in->sqld > 0 ? in.Get() : nullptr;
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-        isc_dsql_execute(st, tr.Handle(), stmt.Handle(), 1, inDa);
+        isc_dsql_execute(st, tr.Handle(), handle, 1, inDa);
         CheckStatus(st);
         ISC_STATUS r;
-        while ((r = isc_dsql_fetch(st, stmt.Handle(), 1, out.Get())) == 0)
+        while ((r = isc_dsql_fetch(st, handle, 1, out.Get())) == 0)
             result.Rows.push_back(ReadRow(tr, out));
         if (r != 100)
             CheckStatus(st);
+        // The cursor must be closed before the statement can be opened again.
+        isc_dsql_free_statement(st, handle, DSQL_close);
+        if (st.Failed())
+            statement->Reusable = false;
     } else {
-        if (columns > 0) {
-            isc_dsql_execute2(st, tr.Handle(), stmt.Handle(), 1, inDa, out.Get());
+        if (out->sqld > 0) {
+            isc_dsql_execute2(st, tr.Handle(), handle, 1, inDa, out.Get());
             CheckStatus(st);
             result.Rows.push_back(ReadRow(tr, out));
         } else {
-            isc_dsql_execute(st, tr.Handle(), stmt.Handle(), 1, inDa);
+            isc_dsql_execute(st, tr.Handle(), handle, 1, inDa);
             CheckStatus(st);
         }
         char countItem = isc_info_sql_records;
         char counts[64];
-        isc_dsql_sql_info(st, stmt.Handle(), 1, &countItem, sizeof counts, counts);
+        isc_dsql_sql_info(st, handle, 1, &countItem, sizeof counts, counts);
         if (!st.Failed() && counts[0] == isc_info_sql_records) {
             qint64 inserted = 0, updated = 0, deleted = 0;
             const char *p = counts + 3;

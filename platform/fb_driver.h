@@ -9,6 +9,10 @@
 
 #include <memory>
 
+// How many prepared statements a connection keeps for running them again (the ones used last);
+// each holds a compiled request on the server.
+inline constexpr int FirebirdKeptStatements = 100;
+
 // The protocol name under which the data module asks for Firebird.
 inline const char *const FirebirdProtocol = "firebirdd-2.5";
 

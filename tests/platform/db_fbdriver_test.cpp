@@ -145,6 +145,14 @@ TEST_F(FbDriver, TraceReportsEveryStepAndFailures)
                     "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} cat: Execute prepared, "
                     "proto: firebirdd-2.5, msg: SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = \\?"));
 
+    // Run again (from the prepared statement), it reports the same steps.
+    events.clear();
+    Db.Execute(QStringLiteral("SELECT IDM_URKUNDE FROM URKUNDE WHERE IDM_URKUNDE = ?"), {6});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].Category, TTraceCategory::Prepare);
+    EXPECT_EQ(events[1].Message, QStringLiteral("1=6"));
+    EXPECT_EQ(events[2].Category, TTraceCategory::ExecutePrepared);
+
     events.clear();
     EXPECT_THROW(Db.Execute(QStringLiteral("SELECT NOPE FROM URKUNDE")), EDatabaseError);
     ASSERT_EQ(events.size(), 1u);
@@ -304,6 +312,137 @@ TEST_F(FbDriver, GeneratorsHandOutTheirNextValue)
     EXPECT_EQ(Db.GeneratorValue(QStringLiteral("GEN_URKUNDE_IDM"), 0), 47);
     EXPECT_THROW(Db.GeneratorValue(QStringLiteral("GEN_X; DROP TABLE URKUNDE")), EDatabaseError);
     EXPECT_THROW(Db.GeneratorValue(QStringLiteral("GEN_NOT_THERE")), EDatabaseError);
+}
+
+// Statements are prepared once per connection and run again: every run binds its own values, reads
+// its own rows and counts its own changes.
+TEST_F(FbDriver, AStatementRunsAgainWithOtherValuesOfOtherKinds)
+{
+    const QString insert = QStringLiteral("INSERT INTO PERSON (IDM_PERSON, NAME, BIRTH) VALUES (?, ?, ?)");
+    Db.Execute(insert, {1, QStringLiteral("Müller €"), QDate(1970, 5, 17)});
+    Db.Execute(insert, {QStringLiteral("2"), QVariant(), QDateTime(QDate(1980, 1, 2), QTime(3, 4))});
+    Db.Execute(insert, {3.0, QByteArray("Bytes"), QDate()});
+    EXPECT_THROW(Db.Execute(insert, {qint64(3000000000), QStringLiteral("zu groß"), QVariant()}),
+                 EDatabaseError);
+    Db.Execute(insert, {4, QStringLiteral("Vier"), QVariant()});
+
+    const QString select = QStringLiteral(
+        "SELECT IDM_PERSON, NAME, BIRTH FROM PERSON WHERE IDM_PERSON >= ? ORDER BY IDM_PERSON");
+    struct Case {
+        QVariant from;
+        QList<int> keys;
+    };
+    const Case cases[] = {
+        {1, {1, 2, 3, 4}}, {3, {3, 4}}, {5, {}}, {QStringLiteral("2"), {2, 3, 4}}, {1, {1, 2, 3, 4}}};
+    for (const Case &c : cases) {
+        const TResultSet r = Db.Execute(select, {c.from});
+        ASSERT_EQ(r.Columns.size(), 3);
+        EXPECT_EQ(r.Columns[1].Name, QStringLiteral("NAME"));
+        QList<int> keys;
+        for (const auto &row : r.Rows)
+            keys << row[0].toInt();
+        EXPECT_EQ(keys, c.keys) << c.from.toString().toStdString();
+    }
+    const TResultSet all = Db.Execute(select, {1});
+    EXPECT_EQ(all.Rows[0][1].toString(), QStringLiteral("Müller €"));
+    EXPECT_EQ(all.Rows[0][2].toDate(), QDate(1970, 5, 17));
+    EXPECT_TRUE(all.Rows[1][1].isNull());
+    EXPECT_EQ(all.Rows[1][2].toDateTime(), QDateTime(QDate(1980, 1, 2), QTime(3, 4)));
+    EXPECT_EQ(all.Rows[2][1].toString(), QStringLiteral("Bytes"));
+    EXPECT_TRUE(all.Rows[2][2].isNull());
+
+    const QString update = QStringLiteral("UPDATE PERSON SET CITY = ? WHERE IDM_PERSON <= ?");
+    EXPECT_EQ(Db.Execute(update, {QStringLiteral("Bonn"), 1}).RowsAffected, 1);
+    EXPECT_EQ(Db.Execute(update, {QStringLiteral("Köln"), 3}).RowsAffected, 3);
+    EXPECT_EQ(Db.Execute(update, {QStringLiteral("Aachen"), 0}).RowsAffected, 0);
+
+    // Inside an explicit transaction, and on a new connection.
+    Db.StartTransaction();
+    Db.Execute(insert, {10, QStringLiteral("Zehn"), QVariant()});
+    EXPECT_EQ(Db.Execute(select, {10}).Rows.size(), 1);
+    Db.Rollback();
+    EXPECT_EQ(Db.Execute(select, {10}).Rows.size(), 0);
+    Db.Disconnect();
+    ConnectEmbedded(Db, DatabasePath);
+    EXPECT_EQ(Db.Execute(select, {3}).Rows.size(), 2);
+    EXPECT_EQ(Db.Execute(update, {QStringLiteral("Bonn"), 3}).RowsAffected, 3);
+
+    // The key comes from the table's trigger each time.
+    const QString returning =
+        QStringLiteral("INSERT INTO PERSON (IDM_PERSON, NAME) VALUES (-1, ?) RETURNING IDM_PERSON");
+    const int first = Db.Execute(returning, {QStringLiteral("A")}).Rows.value(0).value(0).toInt();
+    const int second = Db.Execute(returning, {QStringLiteral("B")}).Rows.value(0).value(0).toInt();
+    EXPECT_EQ(second, first + 1);
+}
+
+// A statement that failed while it ran (in the bind, in the server's checks, while rows were read)
+// does not spoil the next run of the same text.
+TEST_F(FbDriver, AFailedRunDoesNotSpoilTheNextRun)
+{
+    InsertPerson(1, QStringLiteral("A"));
+    InsertPerson(2, QStringLiteral("B"));
+    const QString insert = QStringLiteral("INSERT INTO PERSON (IDM_PERSON, NAME) VALUES (?, ?)");
+    EXPECT_THROW(Db.Execute(insert, {1, QStringLiteral("doppelt")}), EDatabaseError);
+    EXPECT_THROW(Db.Execute(insert, {3}), EDatabaseError);
+    EXPECT_NO_THROW(Db.Execute(insert, {3, QStringLiteral("C")}));
+
+    // Division by zero in the row of person 2: the cursor was open when it failed.
+    const QString divide = QStringLiteral("SELECT 10 / (IDM_PERSON - CAST(? AS INTEGER)) FROM PERSON");
+    EXPECT_THROW(Db.Execute(divide, {2}), EDatabaseError);
+    EXPECT_EQ(Db.Execute(divide, {0}).Rows.size(), 3);
+
+    Db.StartTransaction();
+    EXPECT_THROW(Db.Execute(insert, {2, QStringLiteral("doppelt")}), EDatabaseError);
+    EXPECT_THROW(Db.Execute(divide, {1}), EDatabaseError);
+    Db.Execute(insert, {4, QStringLiteral("D")});
+    EXPECT_EQ(Db.Execute(divide, {5}).Rows.size(), 4);
+    Db.Commit();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), 4);
+}
+
+// Changing a table must never meet statements prepared against its old form, and the prepared
+// statements must not hold the table against the change.
+TEST_F(FbDriver, StatementsPreparedBeforeATableChangeAreNotRunAgain)
+{
+    Db.Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    Db.Execute(QStringLiteral("INSERT INTO T (A) VALUES (?)"), {1});
+    const QString all = QStringLiteral("SELECT * FROM T");
+    EXPECT_EQ(Db.Execute(all).Columns.size(), 1);
+
+    Db.Execute(QStringLiteral("ALTER TABLE T ADD B VARCHAR(10)"));
+    TResultSet r = Db.Execute(all);
+    ASSERT_EQ(r.Columns.size(), 2);
+    EXPECT_EQ(r.Columns[1].Name, QStringLiteral("B"));
+
+    Db.Execute(QStringLiteral("DROP TABLE T"));
+    EXPECT_THROW(Db.Execute(all), EDatabaseError);
+    Db.Execute(QStringLiteral("CREATE TABLE T (C SMALLINT)"));
+    EXPECT_THROW(Db.Execute(QStringLiteral("INSERT INTO T (A) VALUES (?)"), {1}), EDatabaseError);
+    Db.Execute(QStringLiteral("INSERT INTO T (C) VALUES (?)"), {2});
+    EXPECT_THROW(Db.Execute(QStringLiteral("INSERT INTO T (C) VALUES (?)"), {40000}), EDatabaseError);
+    r = Db.Execute(all);
+    ASSERT_EQ(r.Columns.size(), 1);
+    EXPECT_EQ(r.Columns[0].Type, TFieldType::SmallInt);
+    EXPECT_EQ(r.Rows.size(), 1);
+
+    // A change inside an explicit transaction counts from its commit.
+    Db.StartTransaction();
+    Db.Execute(QStringLiteral("ALTER TABLE T ADD D INTEGER"));
+    Db.Execute(all);
+    Db.Commit();
+    EXPECT_EQ(Db.Execute(all).Columns.size(), 2);
+}
+
+TEST_F(FbDriver, KeptStatementsAreBoundedAndLetGoWhenATableChanges)
+{
+    const QString kept =
+        QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    for (int i = 0; i < FirebirdKeptStatements + 50; ++i)
+        Db.Execute(QStringLiteral("SELECT %1 + CAST(? AS INTEGER) FROM RDB$DATABASE").arg(i), {i});
+    // The statements kept and the one counting them.
+    EXPECT_EQ(Count(kept), FirebirdKeptStatements + 1);
+    Db.Execute(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    EXPECT_EQ(Count(kept), 1);
 }
 
 TEST_F(FbDriver, ConnectFailuresAreDatabaseErrors)

@@ -56,6 +56,20 @@ TEST_F(FbReconnect, AStatementAfterTheServerCameBackRunsOnANewAttachment)
     EXPECT_EQ(Log[1], QStringLiteral("Verbindung zur Datenbank wiederhergestellt."));
 }
 
+TEST_F(FbReconnect, StatementsRunBeforeTheCutRunAgainOnTheNewAttachment)
+{
+    InsertDeed();
+    EXPECT_EQ(Deeds(), 1);
+    Server.Down();
+    Server.Up();
+    // Both statements were prepared on the dead attachment.
+    EXPECT_EQ(Deeds(), 1);
+    InsertDeed();
+    EXPECT_EQ(Deeds(), 2);
+    ASSERT_EQ(Log.size(), 2) << Log.join('\n').toStdString();
+    EXPECT_EQ(Log[1], QStringLiteral("Verbindung zur Datenbank wiederhergestellt."));
+}
+
 TEST_F(FbReconnect, WhileTheServerIsGoneEveryCallFailsWithAGermanMessageAndLaterCallsWork)
 {
     Server.Down();
