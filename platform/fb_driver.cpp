@@ -205,9 +205,17 @@ struct TPreparedStatement {
     QVector<TColumnInfo> Columns;
     TSqlda In{10};
     std::vector<XSQLVAR> Described; // the parameters as described, restored before every bind
+    bool StepsGenerator = false;    // writes outside the transaction (see TFbDriver::Run)
     bool ChangesMetadata = false;   // may change tables: never kept (see KeepsPreparedStatement)
     bool Reusable = true;           // false when it must not be kept
 };
+
+bool StepsGenerator(const QString &sql)
+{
+    static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return sql.contains(generator);
+}
 
 // Plain data statements are kept; anything else may change metadata (DDL, or a block or procedure
 // that runs statements of its own) and is never kept.
@@ -266,7 +274,6 @@ class TStatementCache
         FIndex.clear();
         FEntries.clear();
     }
-    size_t Size() const { return FEntries.size(); }
 
   private:
     std::list<std::pair<QString, std::unique_ptr<TPreparedStatement>>> FEntries;
@@ -610,13 +617,6 @@ class TFbDriver final : public TDbDriver
     TResultSet RunIn(TTransaction &tr, std::unique_ptr<TTransaction> *writer,
                      std::unique_ptr<TPreparedStatement> &statement, const QString &sql,
                      const QVariantList &params, TTraceCategory &stage);
-    // Ends the explicit transaction's life in the driver (committed or rolled back).
-    void EndTransaction(std::unique_ptr<TTransaction> &tr)
-    {
-        if (tr && tr->ChangedMetadata)
-            FCache.Clear();
-        tr.reset();
-    }
     void Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, TBuffers &buffers);
     QVector<QVariant> ReadRow(TTransaction &tr, TSqlda &out);
     QByteArray ReadBlob(TTransaction &tr, ISC_QUAD id);
@@ -731,7 +731,9 @@ void TFbDriver::Commit()
         Trace(TTraceCategory::Transaction, message, &e);
         throw;
     }
-    EndTransaction(FTransaction);
+    if (FTransaction->ChangedMetadata)
+        FCache.Clear();
+    FTransaction.reset();
     Trace(TTraceCategory::Transaction, message);
 }
 
@@ -773,10 +775,9 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
             // plain select, run in a write transaction that RunIn starts; a prepared one starts the
             // transaction of its kind at once. All commit here. Generators step outside
             // transactions, so whatever steps one is written as a change.
-            static const QRegularExpression generator(QStringLiteral("\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\b"),
-                                                      QRegularExpression::CaseInsensitiveOption);
-            changesData = changesData || sql.contains(generator) ||
-                          (statement && statement->Type != isc_info_sql_stmt_select);
+            changesData = changesData || (statement ? statement->StepsGenerator ||
+                                                          statement->Type != isc_info_sql_stmt_select
+                                                    : StepsGenerator(sql));
             // Starting the transaction is the first call that reaches the server, so a lost
             // connection is found here before anything ran.
             TTransaction own(&FDb, !changesData);
@@ -830,6 +831,7 @@ std::unique_ptr<TPreparedStatement> TFbDriver::Prepare(TTransaction &tr, const Q
         short len = short(isc_vax_integer(info + 1, 2));
         statement->Type = int(isc_vax_integer(info + 3, len));
     }
+    statement->StepsGenerator = StepsGenerator(sql);
     statement->ChangesMetadata = !KeepsPreparedStatement(statement->Type, sql);
     statement->Reusable = !statement->ChangesMetadata;
 
