@@ -33,9 +33,7 @@ class PrintCommands : public TDbFixture
         TDbFixture::SetUp();
         QString error;
         ASSERT_TRUE(EnsureTestQueue(&error)) << error.toStdString();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
         NotaryData = {};
         // The job titles of this test are its own among those of every test on the scheduler.
         NotaryData.Name =

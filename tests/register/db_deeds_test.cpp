@@ -18,10 +18,7 @@ class DeedsDb : public TDbFixture
     void SetUp() override
     {
         TDbFixture::SetUp();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.DBType = kDBTypeFirebird;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
     }
     void TearDown() override
     {

@@ -18,10 +18,7 @@ class ParticipantsDb : public TDbFixture
     void SetUp() override
     {
         TDbFixture::SetUp();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.DBType = kDBTypeFirebird;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
         Persons["Anna"] =
             AddPerson(QStringLiteral("Muster"), QStringLiteral("Anna"), QString(), QStringLiteral("Köln"));
         Persons["Maria"] = AddPerson(QStringLiteral("Kaiser"), QStringLiteral("Maria"),

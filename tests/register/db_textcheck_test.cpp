@@ -19,10 +19,7 @@ class TextCheckDb : public TDbFixture
     void SetUp() override
     {
         TDbFixture::SetUp();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.DBType = kDBTypeFirebird;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
         Dm = std::make_unique<TDataModul_Notar>(nullptr, true);
         Dm->SetYear(2024);
     }

@@ -34,9 +34,7 @@ class DataControls : public TDbFixture
     void SetUp() override
     {
         TDbFixture::SetUp();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
         NotaryData = {};
         ProgramFolder = Folder.Path();
         Window = std::make_unique<TForm_RolleMain>();

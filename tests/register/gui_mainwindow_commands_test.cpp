@@ -35,9 +35,7 @@ class MainWindowCommands : public TDbFixture
     void SetUp() override
     {
         TDbFixture::SetUp();
-        ProgramConfig = {};
-        ProgramConfig.ConnectionString = DatabasePath;
-        ProgramConfig.Autologon = true;
+        UseForTheProgram(DatabasePath);
         NotaryData = {};
         NotaryData.Name = QStringLiteral("Dr. Erika Beispiel");
         ProgramFolder = Folder.Path();

@@ -2,6 +2,8 @@
 
 #include "platform/fb_driver.h"
 #include "register/dm_createDB.h"
+#include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,14 @@ void UseServerDatabase(TConnection &connection, const QString &path, int port)
     connection.Database = path;
     connection.User = QStringLiteral("sysdba");
     connection.Password = QStringLiteral("pinewheel");
+}
+
+void UseForTheProgram(const QString &path)
+{
+    ProgramConfig = {};
+    ProgramConfig.ConnectionString = path;
+    ProgramConfig.DBType = kDBTypeFirebird;
+    ProgramConfig.Autologon = true;
 }
 
 void TDbFixture::SetUp()

@@ -32,6 +32,10 @@ QString CopyFreshServerDatabase(const QString &folder);
 // does not connect.
 void UseServerDatabase(TConnection &connection, const QString &path, int port = 0);
 
+// The program's settings as a fresh installation has them (the Firebird kind, automatic log-on),
+// with the database at path: what a data module made afterwards connects to.
+void UseForTheProgram(const QString &path);
+
 // A fresh copy of the template in a temporary folder and a connected TConnection on it.
 class TDbFixture : public ::testing::Test
 {
