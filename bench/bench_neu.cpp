@@ -17,19 +17,10 @@ namespace
 constexpr int kYear = 2024;
 
 // One person in every deed of the year, so that the walk and the detail have rows to read.
-const QString kSeed = QStringLiteral(
-    "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN "
-    "INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES (GEN_ID(GEN_PERSON, 1), 'Müller', "
-    "'Jürgen', 'Köln'); "
-    "WHILE (i < 10000) DO BEGIN "
-    "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
-    "GEGENSTAND, "
-    "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
-    "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
-    "'Grundstückskaufvertrag', 'Bemerkung ' || :i, 1); "
-    "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) VALUES "
-    "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), GEN_ID(GEN_URKUNDE_IDM, 0), 45, 'Jürgen Müller,Köln'); "
-    "i = i + 1; END END");
+const QString kSeed = SeedYearWithOneParticipantEach(
+    QStringLiteral("INSERT INTO PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) VALUES (GEN_ID(GEN_PERSON, 1), "
+                   "'Müller', 'Jürgen', 'Köln'); "),
+    QStringLiteral("45"));
 
 TBenchDatabase &Database()
 {

@@ -26,6 +26,24 @@ const char *const kSeedYearWithThreeParticipants =
     "'Jürgen Müller, Köln vertr. durch: Schmidt, Anna, Bonn'); i = i + 1; END "
     "END";
 
+QString SeedYearWithOneParticipantEach(const QString &firstStatements, const QString &personId)
+{
+    return QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN ") + firstStatements +
+           QStringLiteral(
+               "WHILE (i < 10000) DO BEGIN "
+               "INSERT INTO URKUNDE (IDM_URKUNDE, URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
+               "GEGENSTAND, "
+               "BEMERKUNG, READONLY) VALUES (GEN_ID(GEN_URKUNDE_IDM, 1), :i + 1, "
+               "DATEADD(MOD(:i, 365) DAY TO TIMESTAMP '2024-01-01 00:00:00'), 'Geschäftsstelle', "
+               "'Grundstückskaufvertrag', 'Bemerkung ' || :i, 1); "
+               "INSERT INTO URKUNDEBETEIDIGTE (IDM_URKUNDEBETEIDIGTE, URKUNDE_ID, PERSON_ID, PERSONTEXT) "
+               "VALUES "
+               "(GEN_ID(GEN_URKUNDEBETEIDIGTE_IDM, 1), GEN_ID(GEN_URKUNDE_IDM, 0), %1, 'Jürgen "
+               "Müller,Köln'); "
+               "i = i + 1; END END")
+               .arg(personId);
+}
+
 TBenchDatabase::TBenchDatabase(const QString &seedSql)
 {
     if (!FDir.isValid())

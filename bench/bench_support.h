@@ -9,6 +9,9 @@
 
 // 1,000 persons, 10,000 deeds spread over 2024 and 30,000 participants (three a deed).
 extern const char *const kSeedYearWithThreeParticipants;
+// 10,000 deeds spread over 2024 with one participant each (of personId, an SQL expression), after
+// the statements given first.
+QString SeedYearWithOneParticipantEach(const QString &firstStatements, const QString &personId);
 
 class TBenchDatabase
 {
