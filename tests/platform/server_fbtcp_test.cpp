@@ -15,21 +15,7 @@
 namespace
 {
 
-class FbServer : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        if (!FirebirdServerListens())
-            GTEST_SKIP() << kNoFirebirdServer;
-        ASSERT_TRUE(Dir.isValid());
-        Path = CopyFreshServerDatabase(Dir.path());
-        UseServerDatabase(Db, Path);
-    }
-    QTemporaryDir Dir;
-    QString Path;
-    TConnection Db;
-};
+using FbServer = TServerDbFixture;
 
 TEST_F(FbServer, DeedsAreWrittenAndReadBackOverTcp)
 {

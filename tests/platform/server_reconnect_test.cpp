@@ -15,17 +15,15 @@
 namespace
 {
 
-class FbReconnect : public ::testing::Test
+class FbReconnect : public TServerDbFixture
 {
   protected:
     void SetUp() override
     {
-        if (!FirebirdServerListens())
-            GTEST_SKIP() << kNoFirebirdServer;
         ASSERT_NE(Server.Port(), 0);
-        ASSERT_TRUE(Dir.isValid());
-        const QString path = CopyFreshServerDatabase(Dir.path());
-        UseServerDatabase(Db, path, Server.Port());
+        TServerDbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Db.OnConnectionLog = [this](const QString &line) { Log << line; };
         ASSERT_NO_THROW(Db.Connect());
     }
@@ -36,9 +34,9 @@ class FbReconnect : public ::testing::Test
     }
     void InsertDeed() { Db.Execute(QStringLiteral("insert into URKUNDE (URKUNDENNUMMER) values ('1')")); }
 
+    int Port() const override { return Server.Port(); }
+
     TTcpProxy Server;
-    QTemporaryDir Dir;
-    TConnection Db;
     QStringList Log;
 };
 

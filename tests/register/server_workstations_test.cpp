@@ -69,16 +69,14 @@ int Workstation(const QStringList &args)
 }
 const THelperRegistration kWorkstation("workstation", Workstation);
 
-class Workstations : public ::testing::Test
+class Workstations : public TServerDbFixture
 {
   protected:
     void SetUp() override
     {
-        if (!FirebirdServerListens())
-            GTEST_SKIP() << kNoFirebirdServer;
-        ASSERT_TRUE(Dir.isValid());
-        Path = CopyFreshServerDatabase(Dir.path());
-        UseServerDatabase(Db, Path);
+        TServerDbFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NO_THROW(Db.Connect());
     }
 
@@ -111,10 +109,6 @@ class Workstations : public ::testing::Test
     {
         return Db.Execute(sql, params).Rows.value(0).value(0).toLongLong();
     }
-
-    QTemporaryDir Dir;
-    QString Path;
-    TConnection Db;
 };
 
 TEST_F(Workstations, TwoWorkstationsPressingNewTogetherNeverShareANumber)

@@ -68,6 +68,15 @@ void UseServerDatabase(TConnection &connection, const QString &path, int port)
     connection.Password = QStringLiteral("pinewheel");
 }
 
+void TServerDbFixture::SetUp()
+{
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
+    ASSERT_TRUE(Dir.isValid());
+    Path = CopyFreshServerDatabase(Dir.path());
+    UseServerDatabase(Db, Path, Port());
+}
+
 void UseForTheProgram(const QString &path)
 {
     ProgramConfig = {};

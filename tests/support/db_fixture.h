@@ -32,6 +32,21 @@ QString CopyFreshServerDatabase(const QString &folder);
 // does not connect.
 void UseServerDatabase(TConnection &connection, const QString &path, int port = 0);
 
+// A fresh database on that server and a connection set up for it, not yet connected; the test is
+// skipped when no server listens. A derived SetUp goes on only unless IsSkipped() or
+// HasFatalFailure().
+class TServerDbFixture : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    // The port the connection goes to (0: the server's own); a relay in front of it gives its own.
+    virtual int Port() const { return 0; }
+
+    QTemporaryDir Dir;
+    QString Path; // the database on the server
+    TConnection Db;
+};
+
 // The program's settings as a fresh installation has them (the Firebird kind, automatic log-on),
 // with the database at path: what a data module made afterwards connects to.
 void UseForTheProgram(const QString &path);
