@@ -2,6 +2,7 @@
 
 #include "base/u_errors.h"
 #include "platform/u_inifile.h"
+#include "platform/u_strings.h"
 #include "platform/u_timer.h"
 #include "platform/u_widgets.h"
 
@@ -12,17 +13,6 @@
 
 namespace
 {
-QString Trimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString UpperAZ(QString text)
 {
     for (QChar &c : text) {
@@ -52,8 +42,8 @@ void SplitSearchText(const QString &text, QString &number, QString &name, QStrin
     if (IsWholeNumber(text)) {
         number = text;
     } else if (const qsizetype comma = text.indexOf(u','); comma >= 0) {
-        name = Trimmed(text.left(comma));
-        firstName = Trimmed(text.mid(comma + 1, 255));
+        name = TrimControl(text.left(comma));
+        firstName = TrimControl(text.mid(comma + 1, 255));
     } else {
         name = text;
     }
