@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSize>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -56,31 +55,12 @@ class DeedEntryE2E : public ::testing::Test
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
-    QSize WindowSize(const QString &window)
-    {
-        const QString shell =
-            Xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        auto value = [&shell](const char *name) {
-            const auto m =
-                QRegularExpression(QString::fromLatin1(name) + QStringLiteral("=(\\d+)")).match(shell);
-            return m.hasMatch() ? m.captured(1).toInt() : 0;
-        };
-        return QSize(value("WIDTH"), value("HEIGHT"));
-    }
-
-    // A click at a point of the window's client area.
-    void Click(const QString &window, const QPoint &at)
-    {
-        Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
-                 QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-    }
-
     // The dialogs' "&OK": the bottom panel is 66 pixels high, its buttons 100 x 56 with 10 pixels
     // between them and on the right; "&Abbruch" is the right-most when it is shown.
-    void ClickOk(const QString &window, bool cancelShown)
+    void ClickOk(TRunningProgram &program, const QString &window, bool cancelShown)
     {
-        const QSize size = WindowSize(window);
-        Click(window, QPoint(size.width() - 10 - 50 - (cancelShown ? 110 : 0), size.height() - 33));
+        const QSize size = program.WindowGeometry(window).size();
+        program.Click(window, QPoint(size.width() - 10 - 50 - (cancelShown ? 110 : 0), size.height() - 33));
     }
 
     void Type(const QString &window, const QString &text)
@@ -138,11 +118,11 @@ TEST_F(DeedEntryE2E, SubjectFieldKeepsTheDeedsSubjectAfterTheListWasEdited)
     const QString editor =
         program.WaitForWindow(QStringLiteral("^Voreinstellung: Gegenstand der Beurkundung$"));
     ASSERT_FALSE(editor.isEmpty()) << FCopy.LogText().toStdString();
-    const QSize size = WindowSize(editor);
-    Click(editor, QPoint(size.width() / 2, size.height() / 2));
+    const QSize size = program.WindowGeometry(editor).size();
+    program.Click(editor, QPoint(size.width() / 2, size.height() / 2));
     ASSERT_TRUE(program.Keys(editor, {QStringLiteral("ctrl+End"), QStringLiteral("Return")}));
     Type(editor, QStringLiteral("Schenkung"));
-    ClickOk(editor, false);
+    ClickOk(program, editor, false);
     ASSERT_TRUE(WaitGone(QStringLiteral("^Voreinstellung")));
 
     // "Edit" (second item of the deed menu), then to the end of the subject and on typing.
@@ -170,7 +150,7 @@ TEST_F(DeedEntryE2E, EmptyPersonSearchConfirmedAddsNobody)
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+h")}));
     const QString search = program.WaitForWindow(QStringLiteral("^Personenauswahl$"));
     ASSERT_FALSE(search.isEmpty()) << FCopy.LogText().toStdString();
-    ClickOk(search, true);
+    ClickOk(program, search, true);
     ASSERT_TRUE(WaitGone(QStringLiteral("^Personenauswahl$")));
     CloseAndCheckEnd(program, window);
 
@@ -203,13 +183,13 @@ TEST_F(DeedEntryE2E, LongRepresentativeIsTakenWhole)
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+h")}));
     const QString search = program.WaitForWindow(QStringLiteral("^Personenauswahl$"));
     ASSERT_FALSE(search.isEmpty()) << FCopy.LogText().toStdString();
-    ClickOk(search, true);
+    ClickOk(program, search, true);
 
     const QString picker = program.WaitForWindow(QStringLiteral("^vertreten durch$"));
     ASSERT_FALSE(picker.isEmpty()) << FCopy.LogText().toStdString();
     // The first item, on its first line: below the label "Liste der Vertreter".
-    Click(picker, QPoint(120, 40));
-    ClickOk(picker, true);
+    program.Click(picker, QPoint(120, 40));
+    ClickOk(program, picker, true);
     ASSERT_TRUE(WaitGone(QStringLiteral("^vertreten durch$")));
     CloseAndCheckEnd(program, window);
 
