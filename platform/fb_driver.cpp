@@ -58,20 +58,16 @@ std::string ReservingTpb(const QStringList &tables)
 class TTransaction
 {
   public:
-    TTransaction(isc_db_handle *db, const std::string &tpb)
+    TTransaction(isc_db_handle *db, const char *tpb, size_t size)
     {
         TStatus st;
-        isc_start_transaction(st, &FHandle, short(1), db, short(tpb.size()), tpb.data());
+        isc_start_transaction(st, &FHandle, short(1), db, short(size), tpb);
         CheckStatus(st);
     }
+    TTransaction(isc_db_handle *db, const std::string &tpb) : TTransaction(db, tpb.data(), tpb.size()) {}
     explicit TTransaction(isc_db_handle *db, bool readOnly = false)
+        : TTransaction(db, readOnly ? kReadTpb : kTpb, readOnly ? sizeof kReadTpb : sizeof kTpb)
     {
-        TStatus st;
-        if (readOnly)
-            isc_start_transaction(st, &FHandle, short(1), db, short(sizeof kReadTpb), kReadTpb);
-        else
-            isc_start_transaction(st, &FHandle, short(1), db, short(sizeof kTpb), kTpb);
-        CheckStatus(st);
     }
     ~TTransaction()
     {
