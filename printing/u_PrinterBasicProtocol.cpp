@@ -1,20 +1,10 @@
 #include "printing/u_PrinterBasicProtocol.h"
 
 #include "base/u_logfile.h"
+#include "platform/u_strings.h"
 #include "printing/graph.h"
 
 #include <stdexcept>
-
-QString TrimText(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(start, end - start);
-}
 
 void SplitAtChar(const QString &text, QStringList &list, QChar separator)
 {
@@ -22,7 +12,7 @@ void SplitAtChar(const QString &text, QStringList &list, QChar separator)
     qsizetype pos;
     while ((pos = rest.indexOf(separator)) >= 0) {
         list << rest.left(pos);
-        rest = TrimText(rest.mid(pos + 1));
+        rest = TrimControl(rest.mid(pos + 1));
     }
     if (!rest.isEmpty())
         list << rest;
@@ -184,7 +174,7 @@ bool TPrinterBasicProtocol::CheckPageBreak()
 
 void TPrinterBasicProtocol::PrintText(const QString &text)
 {
-    if (text.isEmpty() || TrimText(text) == QLatin1String("_"))
+    if (text.isEmpty() || TrimControl(text) == QLatin1String("_"))
         return;
     OutputText(LeftMargin * CharWidth, CurrentLine * LineHeight, text);
 }
@@ -247,7 +237,7 @@ void TPrinterBasicProtocol::PrintRow(const QStringList &texts, const std::vector
         QStringList paragraphs;
         SplitAtChar(text, paragraphs, u'\r');
         for (const QString &paragraph : paragraphs)
-            SplitAtChar(WrapText(TrimText(paragraph), limit), cells[i], u'\r');
+            SplitAtChar(WrapText(TrimControl(paragraph), limit), cells[i], u'\r');
         rowLines = std::max(rowLines, cells[i].size());
     }
 
@@ -255,7 +245,7 @@ void TPrinterBasicProtocol::PrintRow(const QStringList &texts, const std::vector
         for (qsizetype i = 0; i < n; ++i) {
             if (j >= cells[i].size())
                 continue;
-            const QString line = TrimText(cells[i][j]);
+            const QString line = TrimControl(cells[i][j]);
             if (columns[i] >= 0)
                 PrintAt(columns[i], line);
             else

@@ -12,9 +12,6 @@
 #include <QStringList>
 #include <vector>
 
-// Characters of code 32 or less removed from both ends.
-QString TrimText(const QString &text);
-
 // Splits text at every separator: the piece before the first separator as it stands, every later
 // piece trimmed, so that separators in a row (blanks between them or not) give no empty pieces.
 void SplitAtChar(const QString &text, QStringList &list, QChar separator);

@@ -3,6 +3,7 @@
 #include "base/u_logfile.h"
 #include "platform/clock.h"
 #include "platform/dataset.h"
+#include "platform/u_strings.h"
 #include "printing/u_reporturkundenrolle.h"
 
 TReportAdressRolle::TReportAdressRolle(TPrintCanvas &canvas) : TPrinterBasicProtocol(canvas) {}
@@ -44,8 +45,8 @@ void TReportAdressRolle::Print(TDataSet &query)
         try {
             SetFontSmall();
             const QString text = query.FieldByName(QStringLiteral("PERSONTEXT"))->AsString();
-            const QString name = TrimText(text) != previous ? text : QString();
-            previous = TrimText(text);
+            const QString name = TrimControl(text) != previous ? text : QString();
+            previous = TrimControl(text);
             const QString number = query.FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString();
             const QString date = RegisterDate(query.FieldByName(QStringLiteral("AUSSTELLUNGSTAG"))->Value());
             const QString subject = query.FieldByName(QStringLiteral("GEGENSTAND"))->AsString();

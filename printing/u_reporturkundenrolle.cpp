@@ -2,6 +2,7 @@
 
 #include "base/u_logfile.h"
 #include "platform/dataset.h"
+#include "platform/u_strings.h"
 
 #include <QHash>
 #include <algorithm>
@@ -66,7 +67,7 @@ QHash<qint64, QString> ParticipantsOfDeeds(TDataSet &deeds, TDataSet &participan
     for (const auto &row : rows.Rows)
         result[row[0].toLongLong()] += row[1].toString() + QStringLiteral(" \r");
     for (QString &persons : result)
-        persons = TrimText(persons);
+        persons = TrimControl(persons);
     return result;
 }
 
