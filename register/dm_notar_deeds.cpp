@@ -150,8 +150,7 @@ void TDataModul_Notar::ZTableUrkundeEditError(TDataSet &, EDatabaseError &, TDat
 
 void TDataModul_Notar::ZTableUrkundePostError(TDataSet &, EDatabaseError &error, TDataAction &)
 {
-    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
-    ShowMessageBoxOK(kTitleError, kMsgDeedPostError + busy + error.Message());
+    ShowMessageBoxOK(kTitleError, kMsgDeedPostError + SaveFailureReason(error));
 }
 
 // ---- Deed commands of the main window ----------------------------------------------------------

@@ -226,6 +226,5 @@ void TDataModul_Notar::ZTableUrkundeBeteiligteEditError(TDataSet &, EDatabaseErr
 
 void TDataModul_Notar::ZTableUrkundeBeteiligtePostError(TDataSet &, EDatabaseError &error, TDataAction &)
 {
-    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
-    ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError + busy + error.Message());
+    ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError + SaveFailureReason(error));
 }

@@ -1,5 +1,7 @@
 #include "register/u_notarrules.h"
 
+#include "platform/db_connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <limits>
@@ -268,4 +270,10 @@ QString ManualPath(const QString &programFolder)
     if (QFile::exists(html))
         return html;
     return folder.filePath(QStringLiteral("help/Handbuch.pdf"));
+}
+
+QString SaveFailureReason(const EDatabaseError &error)
+{
+    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
+    return busy + error.Message();
 }

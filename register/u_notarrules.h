@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class EDatabaseError;
+
 // ---- Fixed texts -------------------------------------------------------------------------------
 
 inline const QString kApplicationTitle = QStringLiteral("Velloran-Urkundenrolle");
@@ -41,6 +43,9 @@ inline const QString kMsgBusyElsewhere =
     QStringLiteral("Ein anderer Arbeitsplatz ändert gerade dieselben Urkunden (zum Beispiel beim Drucken der "
                    "Urkundenrolle). Es wurde nichts gespeichert; bitte versuchen Sie es in einem Augenblick "
                    "noch einmal.\r");
+// The reason a save failed as the user reads it: the database's message, after the note above
+// when another workstation held the rows or the table too long.
+QString SaveFailureReason(const EDatabaseError &error);
 
 // Participants (the three error texts are followed by the database's message)
 inline const QString kMsgParticipantsApplyUpdateError =
