@@ -1334,6 +1334,13 @@ void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &writ
         return;
     }
     const QStringList reserved = change == TRowChange::Insert ? InsertProtectedTables : QStringList();
+    // The failure that ends the attempt is the one to report, not one of the rollback.
+    const auto rollBack = [this] {
+        try {
+            FConnection->Rollback();
+        } catch (...) {
+        }
+    };
     constexpr int attempts = 5;
     for (int attempt = 1;; ++attempt) {
         FConnection->StartTransaction(reserved);
@@ -1343,17 +1350,11 @@ void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &writ
             FConnection->Commit();
             return;
         } catch (const EDatabaseError &e) {
-            try {
-                FConnection->Rollback();
-            } catch (...) {
-            }
+            rollBack();
             if (e.Kind() != TDbErrorKind::Conflict || attempt == attempts)
                 throw;
         } catch (...) {
-            try {
-                FConnection->Rollback();
-            } catch (...) {
-            }
+            rollBack();
             throw;
         }
     }
