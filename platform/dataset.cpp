@@ -1,3 +1,9 @@
+// The dataset's life: its connection and data sources, opening and closing, fetching the rows and
+// the view of them (a query's link to its master, the filter, the order), what the database says
+// of the table written to, refresh that finds the current row again, master-detail, navigation and
+// the current record's values; and the two kinds of dataset, tables and queries. Editing and writing
+// rows lie in dataset_post.cpp, the field in dataset_field.cpp, data sources and their links in
+// dataset_source.cpp, the filter expressions in dataset_filter.cpp.
 #include "platform/dataset.h"
 
 #include "platform/dataset_private.h"

@@ -7,6 +7,10 @@
 // Rows are fetched whole at Open/Refresh and kept in memory; no read transaction stays open, so a
 // refresh sees what other workstations wrote meanwhile. Every write is one statement through the
 // connection (committed on its own), so a failed post leaves nothing half-written.
+//
+// The code lies by concern in dataset.cpp (opening, fetching, navigation, master-detail, tables and
+// queries), dataset_post.cpp (editing and writing rows), dataset_field.cpp, dataset_source.cpp
+// (data sources and links) and dataset_filter.cpp (filter expressions).
 #include "platform/db_connection.h"
 
 #include <QHash>

@@ -1,3 +1,6 @@
+// The field: one column of the current record. It reads and writes through the dataset's record
+// (dataset.cpp) and turns what a control holds into what the column takes and back: texts, German
+// dates, numbers within their column's range. What an empty date reads as is kept here too.
 #include "platform/dataset.h"
 
 #include "platform/dataset_private.h"

@@ -1,4 +1,5 @@
 // The filter expressions of tables: a small recursive-descent parser and evaluator.
+// The dataset applies them to its rows where it builds the view of them (dataset.cpp).
 #include "platform/dataset.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,8 @@
+// Changing rows: insert and append with the columns' defaults, edit, post with the check that the
+// texts fit and the key from the generator, the statements that write a row, the guard around a
+// write (a transaction of its own with the caller's check, tried again after a conflict with another
+// workstation), cancel, delete, and the error events of edit, post and delete. The end of a pending
+// edit before a move is here too; the moves themselves and the fetching of rows lie in dataset.cpp.
 #include "platform/dataset.h"
 
 #include "platform/clock.h"

@@ -1,4 +1,6 @@
 #pragma once
+// What the dataset's own files (dataset*.cpp) share and nothing else includes: the refusal of a
+// value set outside edit and insert, and values compared as the database compares them.
 
 #include <QDateTime>
 #include <QString>

@@ -1,3 +1,6 @@
+// Data sources and their links: how controls, grid models and detail datasets hear of a dataset's
+// opening, state, rows and current record. The dataset reports through TDataSource::Notify; the link
+// of a detail to its master lies with master-detail in dataset.cpp.
 #include "platform/dataset.h"
 
 #include <algorithm>
