@@ -4,12 +4,16 @@
 // last line, the pending edit in the database and a database that the next start opens again.
 // A signal ends the program also with a refused value or any question on screen, and during the
 // questions of the start-up, where it ends with exit code 1 and makes nothing.
+#include "platform/db_connection.h"
+#include "support/db_fixture.h"
 #include "support/e2e_desktop.h"
+#include "support/tcp_proxy.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -276,4 +280,67 @@ TEST_F(EndingE2E, TerminationSignalDuringAStartUpQuestionEndsWithNothingMade)
             EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
         }
     }
+}
+
+// The line to the database server is cut while a deed is being closed: the save is refused with a
+// message, and the signal comes while it is open. The program ends all the same, with the place
+// typed and the reason in the log, and nothing of it reaches the register.
+TEST_F(EndingE2E, TerminationSignalWithASaveRefusedForALostConnection)
+{
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
+    TTcpProxy server;
+    ASSERT_NE(server.Port(), 0);
+    QTemporaryDir dir;
+    const QString path = CopyFreshServerDatabase(dir.path());
+    FCopy.WriteFile(
+        QStringLiteral("config/Velloran.INI"),
+        QStringLiteral("[DB]\r\nConnection=localhost/%1=%2\r\n").arg(server.Port()).arg(path).toUtf8());
+    TConnection db;
+    UseServerDatabase(db, path);
+    ASSERT_NO_THROW(db.Connect());
+    const auto count = [&db](const QString &where) {
+        return db.Execute(QStringLiteral("select count(*) from URKUNDE where ") + where).Rows[0][0].toInt();
+    };
+
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(kMainTitle);
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    // Once the number search of Ctrl+G is shown, Ctrl+N has run to its end and the line may be cut.
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+g")}));
+    const QString search = program.WaitForWindow(QStringLiteral("^Suchen$"));
+    ASSERT_FALSE(search.isEmpty()) << program.WindowList().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.CloseWindow(search));
+    ASSERT_TRUE(program.WaitForWindowGone(search, 60000));
+    ASSERT_EQ(count(QStringLiteral("1 = 1")), 1);
+
+    server.Down();
+    ASSERT_TRUE(program.Keys(window, QStringList{QStringLiteral("alt+o"), QStringLiteral("ctrl+a")} +
+                                         KeysOf(QStringLiteral("Kielstadt")) +
+                                         QStringList{QStringLiteral("ctrl+s")}));
+    ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Fehler$")).isEmpty())
+        << program.WindowList().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+    ExpectStopLastOf(FCopy);
+    const QString prefix = QStringLiteral(
+        "Nicht gespeichert: Fenster „Urkundenrolle“, Urkunde 1, Feld „Ort der Beurkundung“: „Kielstadt“ – ");
+    const QStringList lines = FCopy.LogText().split(QStringLiteral("\r\n"));
+    QStringList reasons;
+    for (const QString &line : lines)
+        if (line.contains(prefix))
+            reasons << line.section(prefix, 1);
+    ASSERT_EQ(reasons.size(), 1) << lines.join('\n').toStdString();
+    // The reason is what the refusal told, the server's words included.
+    QStringList told;
+    for (const QString &line : lines)
+        if (line.contains(QStringLiteral(": messageboxok: Fehler ")))
+            told << line.section(QStringLiteral(": messageboxok: Fehler "), 1)
+                        .replace(QLatin1Char('\r'), u' ');
+    EXPECT_TRUE(told.contains(reasons.first())) << reasons.first().toStdString() << "\n"
+                                                << told.join('\n').toStdString();
+
+    server.Up();
+    EXPECT_EQ(count(QStringLiteral("ORTAMTSGESCHAEFT = 'Kielstadt' or READONLY = 1")), 0);
 }
