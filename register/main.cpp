@@ -13,6 +13,7 @@
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_unsavedvalues.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -76,6 +77,8 @@ void QuitOnTerminationSignals(QApplication &app)
         notifier->setEnabled(false);
         EndRequested = true;
         SetMessageBoxesEnded(true);
+        // A dialog whose loop ends goes with what was typed into it; the records keep that.
+        WriteTypedTextsIntoRecords();
         QCoreApplication::exit(0);
     });
 }

@@ -183,3 +183,15 @@ void LogUnsavedValues(const QList<TUnsavedValue> &values)
     for (const TUnsavedValue &value : values)
         WriteLog(QStringLiteral("Nicht gespeichert: ") + UnsavedValueLine(value), 1);
 }
+
+void WriteTypedTextsIntoRecords()
+{
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        for (TDBBinder *binder : window->findChildren<TDBBinder *>()) {
+            try {
+                binder->UpdateData();
+            } catch (const std::exception &) {
+                // Refused: the text stays on screen and is named when the end saves.
+            }
+        }
+}

@@ -36,3 +36,8 @@ QString UnsavedEditsOnCloseQuestion(const QList<TUnsavedValue> &values);
 
 // One log line per value, level 1: "Nicht gespeichert: " and the whole line.
 void LogUnsavedValues(const QList<TUnsavedValue> &values);
+
+// Hands the text typed into the controls of every window, shown or hidden, to the records being
+// edited, as a post would. For an end that asks nobody: a dialog open at that moment goes, and its
+// controls with it, before the end saves. A value a record refuses stays pending on screen.
+void WriteTypedTextsIntoRecords();

@@ -344,3 +344,27 @@ TEST_F(EndingE2E, TerminationSignalWithASaveRefusedForALostConnection)
     server.Up();
     EXPECT_EQ(count(QStringLiteral("ORTAMTSGESCHAEFT = 'Kielstadt' or READONLY = 1")), 0);
 }
+
+// A dialog open at the signal goes with the end; what was typed into it is saved all the same.
+TEST_F(EndingE2E, TerminationSignalWhileADialogIsOpenSavesWhatWasTypedInIt)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(kMainTitle);
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
+    // "Konfiguration Vorgangstitel", the deed menu's last item.
+    ASSERT_TRUE(
+        program.Keys(window, {QStringLiteral("alt+u"), QStringLiteral("Up"), QStringLiteral("Return")}));
+    const QString dialog =
+        program.WaitForWindow(QStringLiteral("^Voreinstellung: Gegenstand der Beurkundung$"));
+    ASSERT_FALSE(dialog.isEmpty()) << program.WindowList().toStdString();
+    ASSERT_TRUE(program.Keys(dialog, QStringList{QStringLiteral("ctrl+End"), QStringLiteral("Return")} +
+                                         KeysOf(QStringLiteral("Testament"))));
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+    ExpectStopLastOf(FCopy);
+    const QStringList rows =
+        IsqlQuery(FCopy.DefaultDatabase(),
+                  QStringLiteral("select '#', count(*) from VORFALL where TEXT like '%Testament'"));
+    EXPECT_TRUE(rows.filter(QStringLiteral("#")).value(0).simplified() == QStringLiteral("# 1"))
+        << rows.join('\n').toStdString() << FCopy.LogText().toStdString();
+}
