@@ -252,9 +252,10 @@ TEST_F(EndingE2E, TerminationSignalDuringAStartUpQuestionEndsWithNothingMade)
         int Signal;
         bool Damaged;
         const char *Question;
-    } cases[] = {{SIGTERM, false, "^Datenbank fehlt$"}, {SIGHUP, true, "^Fehler$"}};
+    } cases[] = {
+        {SIGTERM, false, "^Datenbank fehlt$"}, {SIGINT, true, "^Fehler$"}, {SIGHUP, true, "^Fehler$"}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.Question);
+        SCOPED_TRACE(c.Signal);
         TProgramCopy copy;
         ASSERT_TRUE(copy.Valid());
         const QString folder = QFileInfo(copy.DefaultDatabase()).path();
