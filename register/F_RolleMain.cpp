@@ -563,9 +563,13 @@ void TForm_RolleMain::closeEvent(QCloseEvent *event)
     // they are and why they were refused.
     const QList<TUnsavedValue> unsaved =
         DataModul_Notar ? UnsavedValues(*DataModul_Notar) : QList<TUnsavedValue>();
-    if (!unsaved.isEmpty() && ShowMessageBox(kTitleHint, UnsavedEditsOnCloseQuestion(unsaved)) != mrOk) {
-        event->ignore();
-        return;
+    if (!unsaved.isEmpty()) {
+        if (ShowMessageBox(kTitleHint, UnsavedEditsOnCloseQuestion(unsaved)) != mrOk) {
+            event->ignore();
+            return;
+        }
+        // Given up by the user's word: the log keeps them, so that they can be typed again.
+        LogUnsavedValues(unsaved);
     }
     TQVZFORM::closeEvent(event);
     if (event->isAccepted())

@@ -224,10 +224,15 @@ TEST_F(MainWindowClosing, EveryValueOfARefusedDeedIsNamedWithItsReason)
         {QStringLiteral("Urkundenrolle"), QStringLiteral("Urkunde 1"), QStringLiteral("Ort der Beurkundung"),
          QStringLiteral("Kielstadt"), yearCheck}};
     EXPECT_EQ(AskedOnClose(), UnsavedEditsOnCloseQuestion(refusedByTheCheck));
+
+    // OK gives them up; the log keeps them.
+    NewLog();
+    Messages.DefaultAnswer = 1;
+    EXPECT_TRUE(Main->close());
     logged.clear();
     for (const TUnsavedValue &value : refusedByTheCheck)
         logged << QStringLiteral("Nicht gespeichert: ") + UnsavedValueLine(value);
-    EXPECT_EQ(LoggedAtAnEndWithoutQuestions(), logged);
+    EXPECT_EQ(NewLog().filter(QStringLiteral("Nicht gespeichert: ")), logged);
     EXPECT_EQ(
         CountRows(QStringLiteral("from URKUNDE where ORTAMTSGESCHAEFT = ?"), {QStringLiteral("Kielstadt")}),
         0);
