@@ -6,10 +6,16 @@
 #include "platform/u_widgets.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
+#include <vector>
+
+// Hands a message's text to every TMessageBoxTexts alive.
+void NoteMessageBoxText(const QString &text);
 
 namespace
 {
@@ -19,13 +25,31 @@ TMessageBoxResponder &Responder()
     return responder;
 }
 
+bool Ended = false;
+
+// The boxes on screen, innermost last: an end that asks nobody closes them.
+std::vector<QPointer<TForm_Messagebox>> &OpenBoxes()
+{
+    static std::vector<QPointer<TForm_Messagebox>> boxes;
+    return boxes;
+}
+
+std::vector<TMessageBoxTexts *> &TextKeepers()
+{
+    static std::vector<TMessageBoxTexts *> keepers;
+    return keepers;
+}
+
 int ShowMessage(TMessageBoxKind kind, const QString &title, const QString &text)
 {
     WriteLog((kind == TMessageBoxKind::OkCancel ? QStringLiteral("messagebox: ")
                                                 : QStringLiteral("messageboxok: ")) +
                  title + QStringLiteral(" ") + text,
              1);
+    NoteMessageBoxText(text);
     HideProgress();
+    if (Ended)
+        return mrCancel;
     if (Responder())
         return Responder()(kind, title, text);
 
@@ -35,9 +59,41 @@ int ShowMessage(TMessageBoxKind kind, const QString &title, const QString &text)
     if (kind == TMessageBoxKind::OkOnly)
         box->ASBCancel->hide();
     ForceForegroundWindow(QApplication::activeWindow());
-    return box->ShowModal(); // the box itself comes up in front of every other window
+    OpenBoxes().emplace_back(box.get());
+    const int result = box->ShowModal(); // the box itself comes up in front of every other window
+    std::erase_if(OpenBoxes(), [&box](const QPointer<TForm_Messagebox> &b) { return !b || b == box.get(); });
+    // A box whose loop was ended from outside (the program is being ended) was answered by nobody.
+    return result == mrNone ? mrCancel : result;
 }
 } // namespace
+
+void NoteMessageBoxText(const QString &text)
+{
+    for (TMessageBoxTexts *keeper : TextKeepers())
+        keeper->FTexts << text;
+}
+
+TMessageBoxTexts::TMessageBoxTexts()
+{
+    TextKeepers().push_back(this);
+}
+
+TMessageBoxTexts::~TMessageBoxTexts()
+{
+    std::erase(TextKeepers(), this);
+}
+
+void SetMessageBoxesEnded(bool ended)
+{
+    Ended = ended;
+    if (!ended)
+        return;
+    // Copied first: a box that ends takes itself off the list.
+    const std::vector<QPointer<TForm_Messagebox>> open = OpenBoxes();
+    for (const QPointer<TForm_Messagebox> &box : open)
+        if (box)
+            box->LMDButtonCancelClick();
+}
 
 TForm_Messagebox::TForm_Messagebox(QWidget *owner) : TQVZFORMMODAL(owner, QSize(445, 309))
 {

@@ -5,6 +5,7 @@
 #include "base/F_QVZFORMMODAL.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TLabel;
@@ -43,3 +44,25 @@ using TMessageBoxResponder =
     std::function<int(TMessageBoxKind kind, const QString &title, const QString &text)>;
 // Installs a responder (nullptr restores the real window); returns the one in force before.
 TMessageBoxResponder SetMessageBoxResponder(TMessageBoxResponder responder);
+
+// Once the program is being ended by a termination signal nobody answers any more: every message
+// box that is open ends as cancelled (2), and every later one is written to the log only and gets
+// 2 at once, whatever a responder would say. False restores the normal boxes.
+void SetMessageBoxesEnded(bool ended);
+
+// Keeps the texts of the messages shown (or answered) while it lives, the latest last, so that
+// what the user was told, for example why a save was refused, can be named again later. Several
+// may live at once; each sees every message.
+class TMessageBoxTexts
+{
+  public:
+    TMessageBoxTexts();
+    ~TMessageBoxTexts();
+    TMessageBoxTexts(const TMessageBoxTexts &) = delete;
+    TMessageBoxTexts &operator=(const TMessageBoxTexts &) = delete;
+    const QStringList &Texts() const { return FTexts; }
+
+  private:
+    friend void NoteMessageBoxText(const QString &text);
+    QStringList FTexts;
+};

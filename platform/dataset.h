@@ -272,6 +272,12 @@ class TDataSet : public QObject, public IConnectionClient
     // Value of a column in a row; the current row in edit or insert state shows its buffer.
     QVariant RowValue(int row, int column) const;
     QVariant CurrentValue(int column) const;
+    // A column of the current record as it was when its edit began (null in a new record, and
+    // outside edit and insert).
+    QVariant OldValue(int column) const
+    {
+        return column >= 0 && column < FOldValues.size() ? FOldValues[column] : QVariant();
+    }
     void SetCurrentValue(int column, const QVariant &value);
     void AddDataSource(TDataSource *source);
     void RemoveDataSource(TDataSource *source);

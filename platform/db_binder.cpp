@@ -321,22 +321,47 @@ void TDBBinder::WriteField(const TBinding &b, TField *field)
     }
     // A date the user typed is never dropped or guessed at: an empty text clears the field where
     // the column allows it, anything that is no date is refused with the text left on screen.
+    const QString refusal = Refusal(b, field);
+    if (!refusal.isEmpty())
+        throw EDatabaseError(refusal);
+    auto *edit = static_cast<TDateEditNull *>(b.Control.data());
+    if (edit->IsNull())
+        field->Clear();
+    else
+        field->SetAsDateTime(QDateTime(edit->Value(), QTime(0, 0)));
+}
+
+QString TDBBinder::Refusal(const TBinding &b, const TField *field) const
+{
+    if (b.Kind != TKind::Date || !field)
+        return QString();
     auto *edit = static_cast<TDateEditNull *>(b.Control.data());
     const QString caption = edit->accessibleName().isEmpty() ? field->DisplayLabel() : edit->accessibleName();
-    if (edit->IsNull()) {
-        if (!field->Column().Nullable)
-            throw EDatabaseError(QStringLiteral("Das Feld „%1“ darf nicht leer sein.\rBitte geben Sie ein "
-                                                "Datum als TT.MM.JJJJ ein.")
-                                     .arg(caption));
-        field->Clear();
-        return;
+    if (edit->IsNull())
+        return field->Column().Nullable
+                   ? QString()
+                   : QStringLiteral("Das Feld „%1“ darf nicht leer sein.\rBitte geben Sie ein "
+                                    "Datum als TT.MM.JJJJ ein.")
+                         .arg(caption);
+    if (!edit->Value().isValid())
+        return QStringLiteral("„%1“ im Feld „%2“ ist kein gültiges Datum.\rBitte geben Sie das "
+                              "Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.")
+            .arg(edit->text().trimmed(), caption);
+    return QString();
+}
+
+std::vector<TDBBinder::TPendingText> TDBBinder::PendingTexts() const
+{
+    std::vector<TPendingText> pending;
+    TDataSource *s = Source();
+    TDataSet *ds = s ? s->DataSet() : nullptr;
+    for (const TBinding &b : FBindings) {
+        if (!b.Modified || !b.Control)
+            continue;
+        const TField *field = ds && ds->Active() ? ds->FindField(b.FieldName) : nullptr;
+        pending.push_back({b.Control.data(), b.FieldName, ControlText(b), Refusal(b, field)});
     }
-    const QDate date = edit->Value();
-    if (!date.isValid())
-        throw EDatabaseError(QStringLiteral("„%1“ im Feld „%2“ ist kein gültiges Datum.\rBitte geben Sie das "
-                                            "Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.")
-                                 .arg(edit->text().trimmed(), caption));
-    field->SetAsDateTime(QDateTime(date, QTime(0, 0)));
+    return pending;
 }
 
 void TDBBinder::ApplyMaxLength(TBinding &b, TField *field)

@@ -85,6 +85,17 @@ class TDBBinder : public QObject, private TDataLink
 
     // Writes every changed control's text into the record (the dataset asks before posts and moves).
     void UpdateData() override;
+
+    // A control's text that the record does not hold: typed and refused (Problem says why, as
+    // the refusal did), or typed and not written yet, for example because the value of a control
+    // before it was refused (Problem empty).
+    struct TPendingText {
+        QWidget *Control = nullptr;
+        QString FieldName;
+        QString Text;
+        QString Problem;
+    };
+    std::vector<TPendingText> PendingTexts() const;
     // Shows the current record's values in every control.
     void Load();
 
@@ -105,6 +116,8 @@ class TDBBinder : public QObject, private TDataLink
     TBinding *Find(QWidget *control);
     QString ControlText(const TBinding &b) const;
     void WriteField(const TBinding &b, TField *field);
+    // Why the record would refuse the control's text; empty when it takes it.
+    QString Refusal(const TBinding &b, const TField *field) const;
     void ApplyMaxLength(TBinding &b, TField *field);
     void KeepMemoWithinLength(QWidget *control, QTextDocument *document, int cursorPosition);
     void ShowValue(TBinding &b, TField *field);

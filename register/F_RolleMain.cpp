@@ -25,6 +25,7 @@
 #include "register/u_VelloranConfig.h"
 #include "register/u_deedsearch.h"
 #include "register/u_notarrules.h"
+#include "register/u_unsavedvalues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,8 @@ TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 
     DeedControlsWindow = this;
     setObjectName(QStringLiteral("Form_RolleMain"));
     setWindowTitle(QStringLiteral("Urkundenrolle"));
+    // How the messages name the window; its caption also carries the year and the notary.
+    setAccessibleName(QStringLiteral("Urkundenrolle"));
     CreateControls();
     CreateMenus();
     SetDeedControlsReadOnly(true);
@@ -556,16 +559,33 @@ void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
     FormClose();
     // A save the database or a check refused has shown its message already; closing now would
-    // throw the typed values away without a word more, so the user decides. (A termination signal
-    // answers every question with Abbruch and ends the program all the same.)
-    if (DataModul_Notar && DataModul_Notar->HasUnsavedEdits() &&
-        ShowMessageBox(kTitleHint, kUnsavedEditsOnCloseQuestion) != mrOk) {
-        event->ignore();
-        return;
+    // throw the typed values away without a word more, so the user decides, told which values
+    // they are and why they were refused.
+    const QList<TUnsavedValue> unsaved =
+        DataModul_Notar ? UnsavedValues(*DataModul_Notar) : QList<TUnsavedValue>();
+    if (!unsaved.isEmpty()) {
+        if (ShowMessageBox(kTitleHint, UnsavedEditsOnCloseQuestion(unsaved)) != mrOk) {
+            event->ignore();
+            return;
+        }
+        // Given up by the user's word: the log keeps them, so that they can be typed again.
+        LogUnsavedValues(unsaved);
     }
     TQVZFORM::closeEvent(event);
     if (event->isAccepted())
         CloseOtherWindowsAndQuit();
+}
+
+// At a session's end or a shut-down nobody can answer a question: every window goes, what can
+// be saved is saved as the close box saves it, and each value that cannot be is written to the
+// log with its window, field, text and reason, so that it can be typed again.
+void TForm_RolleMain::EndWithoutQuestions()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->hide();
+    FormClose();
+    if (DataModul_Notar)
+        LogUnsavedValues(UnsavedValues(*DataModul_Notar));
 }
 
 // Closing the main window ends the program, also while the person window or another window of

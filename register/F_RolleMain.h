@@ -140,6 +140,11 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     void bersicht1Click();
     void JvDBGrid1DblClick();
 
+    // The end of a termination signal, which asks nobody: hides every window, saves what can be
+    // saved and writes each value that cannot be saved into the log. Messages must already be
+    // answered without a window (SetMessageBoxesEnded).
+    void EndWithoutQuestions();
+
   protected:
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;

@@ -312,10 +312,12 @@ void TDataModul_Notar::PostAll()
 {
     for (TDataSet *t : Tables()) {
         WriteLog(QStringLiteral("Post: ") + t->objectName(), 1);
+        const TMessageBoxTexts told;
         try {
             t->Post();
         } catch (...) {
             WriteLog(QStringLiteral("Exception PostAll: ") + t->objectName(), 1);
+            NoteRefusal(*t, told.Texts(), std::current_exception());
         }
     }
 }

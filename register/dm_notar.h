@@ -8,8 +8,10 @@
 // dialog after a failed connection) it goes through the interfaces and hooks below.
 #include "platform/dataset.h"
 
+#include <QHash>
 #include <QObject>
 #include <deque>
+#include <exception>
 #include <functional>
 
 // The main window's deed controls (date of issue, subject, place, remark).
@@ -186,10 +188,13 @@ class TDataModul_Notar : public QObject
     TDeedTemplate ReadDeedTemplate();
     void NewDeedFromTemplate(const TDeedTemplate &deedTemplate);
     void InsertRepresentationChange();
-    // Posts the current deed and every table, ignoring every failure.
+    // Posts the current deed and every table, ignoring every failure; why a record was refused
+    // is kept for RefusalReason.
     void PostOnClose();
-    // Whether the deeds or a table still hold an edit that was not written (a refused post).
-    bool HasUnsavedEdits();
+    // Why the dataset's record was refused at the last try to save it with PostOnClose or
+    // PostAll: the message the user was told then, else the error's own message; empty when the
+    // dataset took its record or the reason is not known.
+    QString RefusalReason(const TDataSet *dataSet) const { return FRefusals.value(dataSet); }
     // The places used so far, in the database's order.
     QStringList ReadPlaces();
     // The subject list's items; false (items untouched) when the table was empty and got the
@@ -242,6 +247,9 @@ class TDataModul_Notar : public QObject
         QVector<QPair<QString, QVariant>> Values;
     };
     TPendingRecord FPendingDeed;
+    QHash<const TDataSet *, QString> FRefusals;
+    // Called while the dataset's post fails: keeps the reason while its record is still pending.
+    void NoteRefusal(const TDataSet &dataSet, const QStringList &told, std::exception_ptr error);
     void KeepPendingDeed(const QString &connectionString);
     void RestorePendingDeed(const QString &connectionString);
 

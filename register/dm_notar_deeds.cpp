@@ -242,9 +242,14 @@ void TDataModul_Notar::InsertRepresentationChange()
 
 void TDataModul_Notar::PostOnClose()
 {
-    try {
-        DeedsDataSet()->Post();
-    } catch (...) {
+    FRefusals.clear();
+    {
+        const TMessageBoxTexts told;
+        try {
+            DeedsDataSet()->Post();
+        } catch (...) {
+            NoteRefusal(*DeedsDataSet(), told.Texts(), std::current_exception());
+        }
     }
     try {
         PostAll();
@@ -252,17 +257,25 @@ void TDataModul_Notar::PostOnClose()
     }
 }
 
-bool TDataModul_Notar::HasUnsavedEdits()
+void TDataModul_Notar::NoteRefusal(const TDataSet &ds, const QStringList &told, std::exception_ptr error)
 {
-    const auto pending = [](const TDataSet *ds) {
-        return ds && (ds->State() == TDataSetState::Edit || ds->State() == TDataSetState::Insert);
-    };
-    if (pending(DeedsDataSet()))
-        return true;
-    for (TDataSet *table : Tables())
-        if (pending(table))
-            return true;
-    return false;
+    if (ds.State() != TDataSetState::Edit && ds.State() != TDataSetState::Insert) {
+        FRefusals.remove(&ds);
+        return;
+    }
+    // A check that told the user why ends the post quietly; a refusal of the database or of a
+    // control carries its reason in the error.
+    QString reason = told.isEmpty() ? QString() : told.last();
+    if (reason.isEmpty()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort &) {
+        } catch (const std::exception &e) {
+            reason = ErrorMessage(e);
+        } catch (...) {
+        }
+    }
+    FRefusals.insert(&ds, reason);
 }
 
 QStringList TDataModul_Notar::ReadPlaces()

@@ -13,6 +13,7 @@
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_unsavedvalues.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -41,11 +42,11 @@ void OnTerminationSignal(int)
     RequestOrderlyEnd();
 }
 
-// A session that ends, a plain "kill" or Ctrl+C closes the program like its close box does, so
-// the pending edits are saved and the log gets its "Stop". The handler only writes to a pipe; the
-// event loop does the work. Installed first thing, so a signal that comes early waits in the pipe.
-// The Firebird client library catches SIGINT and SIGTERM as well and would shut the embedded
-// engine down before anything is saved: it is told to leave that to us.
+// A session that ends, a plain "kill" or Ctrl+C ends the program as its close box does, saving
+// the pending edits and writing the log's "Stop", but without a question. The handler only writes
+// to a pipe; the event loop does the work. Installed first thing, so a signal that comes early
+// waits in the pipe. The Firebird client library catches SIGINT and SIGTERM as well and would shut
+// the embedded engine down before anything is saved: it is told to leave that to us.
 void CatchTerminationSignals()
 {
     if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -59,6 +60,11 @@ void CatchTerminationSignals()
     KeepFirebirdUpOnSignals(&RequestOrderlyEnd);
 }
 
+// The signal may come while any event loop runs: the main loop, or the modal loop of a question,
+// a dialog or a refused value's message, also one shown during the start-up before the main loop
+// runs. Nobody answers them any more: every loop ends (quit() would only ask the windows to close,
+// which a refused save or a question keeps open, and does nothing before the main loop runs), and
+// the saving is done once everything has unwound (main).
 void QuitOnTerminationSignals(QApplication &app)
 {
     if (SignalPipe[0] < 0)
@@ -70,15 +76,10 @@ void QuitOnTerminationSignals(QApplication &app)
         }
         notifier->setEnabled(false);
         EndRequested = true;
-        // A program being ended asks nobody anything any more: a message that comes up during
-        // the shut-down must not keep it waiting.
-        SetMessageBoxResponder([](TMessageBoxKind, const QString &, const QString &) { return 2; });
-        // The main window's close saves and closes every other window, as the close box does.
-        if (Form_RolleMain)
-            Form_RolleMain->close();
-        else
-            QApplication::closeAllWindows();
-        QCoreApplication::quit();
+        SetMessageBoxesEnded(true);
+        // A dialog whose loop ends goes with what was typed into it; the records keep that.
+        WriteTypedTextsIntoRecords();
+        QCoreApplication::exit(0);
     });
 }
 
@@ -112,15 +113,16 @@ int main(int argc, char *argv[])
         // dialog after a failed connection too) is linked to it and painted in the style in force.
         CreateDataModulBasis(SharedConfiguration.Style);
         auto window = std::make_unique<TForm_RolleMain>();
-        // A database that cannot be opened ends the program before the window is shown.
-        if (window->FormCreate()) {
-            if (!EndRequested) {
-                window->show();
-                exitCode = app.exec();
-            }
+        // A database that cannot be opened ends the program before the window is shown, and so
+        // does a signal during a question of the start-up.
+        if (window->FormCreate() && !EndRequested) {
+            window->show();
+            exitCode = app.exec();
         } else {
             exitCode = 1;
         }
+        if (EndRequested)
+            window->EndWithoutQuestions();
         EndWindowsAndData(window);
     }
 

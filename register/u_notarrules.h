@@ -23,11 +23,6 @@ inline const QString kRepresentedBy = QStringLiteral(" vertr. durch: ");
 
 inline const QString kTitleError = QStringLiteral("Fehler");
 inline const QString kTitleHint = QStringLiteral("Hinweis");
-// Asked when the main window closes while an edit could not be saved.
-inline const QString kUnsavedEditsOnCloseQuestion = QStringLiteral(
-    "Nicht alle Eingaben konnten gespeichert werden.\r"
-    "OK beendet das Programm trotzdem; die nicht gespeicherten Eingaben gehen dabei verloren.\r"
-    "Abbruch lässt das Programm offen, damit Sie die Eingaben korrigieren können.");
 inline const QString kTitleDelete = QStringLiteral("Löschen?");
 inline const QString kTitleTakeRepresentative = QStringLiteral("Vertreter übernehmen?");
 

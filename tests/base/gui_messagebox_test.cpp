@@ -197,3 +197,32 @@ TEST(MessageBox, EachBoxWritesItsLineAtLevel1)
               (QStringList{"messagebox: Hinweis Zeile 1\rZeile 2", "messageboxok: Fehler Nicht gefunden !",
                            "messageboxok: Fehler! Zwischenablage leer", "messagebox:  "}));
 }
+
+// A program being ended asks nobody: the boxes on screen, a question with a message over it, end
+// as cancelled, and each later box is only logged and answered with 2, whatever a responder says.
+// What the boxes said is kept for whoever asked for it.
+TEST(MessageBox, OnceEndedNobodyAnswersThem)
+{
+    TTempProgramFolder folder;
+    LogLevel = 1;
+    int inner = 0;
+    TMessageBoxTexts told;
+    WhenModal([&](TQVZFORM *) {
+        WhenModal([](TQVZFORM *) { SetMessageBoxesEnded(true); });
+        inner = ShowMessageBox(QStringLiteral("Fehler"), QStringLiteral("Speichern nicht möglich."));
+    });
+    EXPECT_EQ(ShowMessageBox(QStringLiteral("Hinweis"), QStringLiteral("Beenden?")), 2);
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    {
+        TMessageBoxRecorder boxes{1};
+        EXPECT_EQ(ShowMessageBox(QStringLiteral("Hinweis"), QStringLiteral("Noch eine Frage?")), 2);
+        EXPECT_TRUE(boxes.Entries.empty());
+    }
+    SetMessageBoxesEnded(false);
+    LogLevel = 0;
+    EXPECT_EQ(told.Texts(), (QStringList{"Beenden?", "Speichern nicht möglich.", "Noch eine Frage?"}));
+    EXPECT_EQ(OwnLines(folder),
+              (QStringList{"messagebox: Hinweis Beenden?", "messagebox: Fehler Speichern nicht möglich.",
+                           "messagebox: Hinweis Noch eine Frage?"}));
+}
