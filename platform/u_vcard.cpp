@@ -138,7 +138,7 @@ QString DecodeCharset(const QByteArray &bytes, const QString &charset)
 
 QString DecodeQuotedPrintable(const QString &value, const QString &charset)
 {
-    const bool utf8 = charset.isEmpty() || charset.startsWith(QLatin1String("UTF"));
+    QString text;
     QByteArray bytes;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
@@ -152,10 +152,13 @@ QString DecodeQuotedPrintable(const QString &value, const QString &charset)
         } else if (c.unicode() < 0x80) {
             bytes.append(char(c.unicode()));
         } else {
-            bytes.append(utf8 ? QString(c).toUtf8() : ToCp1252(QString(c)));
+            // A letter written unencoded is already text: the bytes before it are decoded in the
+            // value's charset, the letter is taken as it is.
+            text += DecodeCharset(bytes, charset) + c;
+            bytes.clear();
         }
     }
-    return DecodeCharset(bytes, charset);
+    return text + DecodeCharset(bytes, charset);
 }
 
 // Backslash escapes of a text value: \n (or \N) a line break, "\," "\;" "\:" "\\" the character

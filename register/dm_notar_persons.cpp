@@ -1,6 +1,9 @@
 #include "register/dm_notar.h"
 
+#include "platform/u_cp1252.h"
+
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace
 {
@@ -52,6 +55,14 @@ void TDataModul_Notar::SearchPersons(const QString &number, const QString &name,
     } else {
         sql << QStringLiteral(" where (upper(Name) like cast(? as varchar(512)))");
         SQL_QueryPerson.Params << UpperLatin1(nameStart) + u'%';
+    }
+    // A letter that the register's single-byte text cannot hold is in no stored name: such a
+    // criterion finds nobody (the database would refuse the value rather than compare it).
+    if (ZConnectionFirebird.SingleByteText() &&
+        std::any_of(SQL_QueryPerson.Params.cbegin(), SQL_QueryPerson.Params.cend(),
+                    [](const QVariant &p) { return !Cp1252Unmappable(p.toString()).isEmpty(); })) {
+        sql = QStringList{QStringLiteral("select * from person"), QStringLiteral(" where 1 = 0")};
+        SQL_QueryPerson.Params.clear();
     }
     const bool sorted = IsColumnName(sortField);
     if (sorted)

@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         // only the first N counts; a quoted parameter may hold a colon
         TValueCase{"N;X-NOTE=\"a:b\":Erster;Eins\r\nN:Zweiter;Zwei\r\n", "Erster", "Eins", ""},
         // missing components read as empty
-        TValueCase{"N:Solo\r\nADR:;;Nur Strasse\r\n", "Solo", "", "Nur Strasse"}));
+        TValueCase{"N:Solo\r\nADR:;;Nur Strasse\r\n", "Solo", "", "Nur Strasse"},
+        // a letter written unencoded in a quoted-printable value is taken as it is, whatever the
+        // value's charset
+        TValueCase{"N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:\xC5\x81=F3d\xC5\xBA;Anna\r\n", "Łódź",
+                   "Anna", ""}));
 
 TEST(VCardTest, TelephoneAndMailOfVersion4)
 {
