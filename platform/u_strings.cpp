@@ -27,6 +27,20 @@ int HexDigitValue(QChar c)
 
 namespace
 {
+bool IsZeroWidth(QChar c)
+{
+    switch (c.unicode()) {
+    case 0xFEFF:
+    case 0x200B:
+    case 0x200C:
+    case 0x200D:
+    case 0x2060:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CanBeSeen(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -49,6 +63,13 @@ bool CanBeSeen(char32_t c)
     return c != 0x115F && c != 0x1160 && c != 0x3164 && c != 0xFFA0 && c != 0x2800;
 }
 } // namespace
+
+QString RemoveZeroWidthCharacters(const QString &text)
+{
+    QString out = text;
+    out.removeIf(IsZeroWidth);
+    return out;
+}
 
 QString CharacterName(char32_t c)
 {

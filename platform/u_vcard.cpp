@@ -278,7 +278,10 @@ void TIdVCard::ReadFromStrings(const QStringList &lines)
         TProperty p;
         if (!ParseProperty(line, p))
             continue;
-        const QString value = p.QuotedPrintable ? DecodeQuotedPrintable(p.Value, p.Charset) : p.Value;
+        // Characters without width and text that address books and web pages carry along would
+        // make a name look right and never be found; they go with the decoding.
+        const QString value = RemoveZeroWidthCharacters(
+            p.QuotedPrintable ? DecodeQuotedPrintable(p.Value, p.Charset) : p.Value);
         if (p.Name == QLatin1String("N")) {
             if (haveName)
                 continue;

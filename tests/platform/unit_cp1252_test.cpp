@@ -1,6 +1,7 @@
 // Windows-1252, the encoding of the register's text columns and of old INI files: every letter it
-// has goes in and out unchanged, anything else is refused and never becomes "?". Also how a
-// message names a letter that cannot be seen.
+// has goes in and out unchanged, anything else is refused and never becomes "?". Also the
+// characters without width that are taken out of typed and imported text, and how a message
+// names a letter that cannot be seen.
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
 
@@ -98,4 +99,25 @@ TEST(Cp1252, LettersThatCannotBeSeenAreNamedByTheirCode)
     for (const TCase &c : cases)
         EXPECT_EQ(CharacterName(c.Letter), c.Name) << c.Name.toStdString();
     EXPECT_EQ(CharacterNames({U'И', 0x0301, 0xFEFF}), QStringLiteral("\"И\", U+0301, U+FEFF"));
+}
+
+TEST(ZeroWidth, CharactersWithoutWidthAndTextGoEverythingElseStays)
+{
+    struct TCase {
+        QString Typed;
+        QString Kept;
+    };
+    const TCase cases[] = {
+        {Ucs4(U"Mei\uFEFFer"), QStringLiteral("Meier")},
+        {Ucs4(U"\uFEFFMeier"), QStringLiteral("Meier")},
+        {Ucs4(U"\u200BAnna\u200C \u200DMei\u2060er\u200B"), QStringLiteral("Anna Meier")},
+        {Ucs4(U"\uFEFF\u200B"), QString()},
+        // Letters of Windows-1252 and other characters that carry meaning stay as they are.
+        {QStringLiteral("Mei\u00ADer\u00A0GmbH € „x“ Œ Ž ß"),
+         QStringLiteral("Mei\u00ADer\u00A0GmbH € „x“ Œ Ž ß")},
+        {QStringLiteral("Rene\u0301 A\u200EB"), QStringLiteral("Rene\u0301 A\u200EB")},
+        {QString(), QString()},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(RemoveZeroWidthCharacters(c.Typed), c.Kept) << c.Typed.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
+#include "register/u_personimport.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
 
@@ -313,4 +314,46 @@ TEST_F(TextCheckDb, EveryLetterOfWindows1252IsStoredByteForByteAsBefore)
                   1);
         EXPECT_EQ(person.FieldByName(QString::fromLatin1(c.Column))->AsString(), c.Text);
     }
+}
+
+TEST_F(TextCheckDb, APastedNameIsFoundAsItReadsALetterOutsideFindsNobody)
+{
+    // The clipboard import's values, from text as a web page gives it.
+    const std::optional<TAddressImport> read =
+        ParseAddressText(Ucs4(U"\uFEFFAnna Mei\uFEFFer\nMuster\u200Bweg 7\n12345 Musterstadt"));
+    ASSERT_TRUE(read.has_value());
+    TDataSet &person = Dm->ZTablePerson;
+    person.Open();
+    person.Insert();
+    for (const auto &[column, value] : AddressImportValues(*read))
+        person.FieldByName(column)->SetAsString(value);
+    person.Post();
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from PERSON where NAME = 'Meier' and FIRSTNAME = 'Anna' and "
+                             "STREET = 'Musterweg 7'")),
+        1);
+
+    struct TCase {
+        QString Name;
+        QString FirstName;
+        int Found;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Meier"), QString(), 1},
+        {QStringLiteral("mei"), QStringLiteral("an"), 1},
+        {Ucs4(U"Mei\u200Ber"), Ucs4(U"\uFEFFAnna"), 1}, // pasted as it came
+        {QStringLiteral("Mei\u0301er"), QString(), 0},  // no stored name holds such a letter
+        {QStringLiteral("Łódź"), QString(), 0},
+        {QStringLiteral("Meier"), QStringLiteral("Аnna"), 0}, // a Cyrillic А
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString() + " " + c.FirstName.toStdString());
+        Dm->SearchPersons(QString(), c.Name, c.FirstName, QString());
+        EXPECT_EQ(Dm->SQL_QueryPerson.RowCount(), c.Found);
+    }
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from PERSON where NAME containing '?' or FIRSTNAME containing "
+                             "'?' or STREET containing '?'")),
+        0);
+    EXPECT_TRUE(Boxes.Entries.empty());
 }
