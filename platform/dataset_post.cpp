@@ -9,6 +9,7 @@
 #include "platform/dataset_private.h"
 #include "platform/exceptions.h"
 #include "platform/u_cp1252.h"
+#include "platform/u_strings.h"
 
 using namespace dataset_detail;
 
@@ -182,17 +183,14 @@ QString TDataSet::TextProblem(const TField &field, const QString &text) const
 {
     const QString label = FieldLabels.value(field.FieldName().toUpper(), field.FieldName());
     // Text columns of a database that holds single bytes (Firebird, character set NONE) get
-    // Windows-1252; what it lacks would arrive as "?".
+    // Windows-1252; the driver refuses what it lacks. Checked here first, so that the message names
+    // the field and every such letter at once (the ones that cannot be seen by their code).
     if (FConnection && FConnection->SingleByteText()) {
-        const QString missing = Cp1252Unmappable(text);
-        if (!missing.isEmpty()) {
-            QStringList quoted;
-            for (char32_t c : missing.toUcs4())
-                quoted << QLatin1Char('"') + QString::fromUcs4(&c, 1) + QLatin1Char('"');
+        const QList<char32_t> missing = Cp1252Unmappable(text);
+        if (!missing.isEmpty())
             return QStringLiteral("Das Feld \"%1\" enthält Zeichen, die das Register nicht speichern kann: "
                                   "%2.\rBitte ersetzen Sie diese Zeichen.")
-                .arg(label, quoted.join(QStringLiteral(", ")));
-        }
+                .arg(label, CharacterNames(missing));
     }
     if (field.DataType() == TFieldType::String && field.Size() > 0) {
         const qsizetype length = text.toUcs4().size();

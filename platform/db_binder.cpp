@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/exceptions.h"
+#include "platform/u_strings.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -316,7 +317,9 @@ QString TDBBinder::ControlText(const TBinding &b) const
 void TDBBinder::WriteField(const TBinding &b, TField *field)
 {
     if (b.Kind != TKind::Date) {
-        field->SetAsString(ControlText(b));
+        // Characters without width and text come along unseen with pasted text; stored, they would
+        // make a value differ from what it looks like ("Mei<U+FEFF>er" is never found as "Meier").
+        field->SetAsString(RemoveZeroWidthCharacters(ControlText(b)));
         return;
     }
     // A date the user typed is never dropped or guessed at: an empty text clears the field where

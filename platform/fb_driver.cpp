@@ -2,6 +2,7 @@
 
 #include "platform/fb_handles.h"
 #include "platform/u_cp1252.h"
+#include "platform/u_strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,6 +307,33 @@ QString DecodeText(const char *d, qsizetype len)
             return FromCp1252(QByteArray(d, len));
     }
     return QString::fromLatin1(d, len);
+}
+
+// The beginning of a text for a message, on one line.
+QString Excerpt(const QString &text)
+{
+    constexpr qsizetype Shown = 40;
+    QString shown = text.left(Shown);
+    if (!shown.isEmpty() && shown.back().isHighSurrogate())
+        shown.chop(1);
+    if (shown.size() < text.size())
+        shown += QStringLiteral("…");
+    return shown.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+// Text for the server, which keeps the bytes of Windows-1252 as they are (character set NONE).
+// What Windows-1252 lacks is refused here, whatever was checked before: a "?" stored in its place
+// would change a register entry without anyone noticing, and nobody would find it again.
+QByteArray ServerText(const QString &text)
+{
+    try {
+        return ToCp1252(text);
+    } catch (const ECp1252Error &e) {
+        throw EDatabaseError(
+            QStringLiteral("Der Text „%1“ enthält Zeichen, die die Datenbank nicht speichern "
+                           "kann: %2.\rBitte ersetzen Sie diese Zeichen.")
+                .arg(Excerpt(text), CharacterNames(e.Characters())));
+    }
 }
 
 QString VarName(const XSQLVAR &v)
@@ -643,10 +671,21 @@ void TFbDriver::Connect(const TConnectionSettings &settings)
             dpb += char(value.size());
             dpb.append(value.constData(), size_t(value.size()));
         };
+        // Neither is named in the message: the password must not reach the screen or the log.
+        auto credential = [](const QString &value, const QString &what) {
+            try {
+                return ToCp1252(value);
+            } catch (const ECp1252Error &) {
+                throw EDatabaseError(
+                    QStringLiteral(
+                        "%1 enthält Zeichen, die die Anmeldung an der Datenbank nicht übertragen kann.")
+                        .arg(what));
+            }
+        };
         if (!settings.User.isEmpty())
-            add(isc_dpb_user_name, ToCp1252(settings.User));
+            add(isc_dpb_user_name, credential(settings.User, QStringLiteral("Der Benutzername")));
         if (!settings.Password.isEmpty())
-            add(isc_dpb_password, ToCp1252(settings.Password));
+            add(isc_dpb_password, credential(settings.Password, QStringLiteral("Das Passwort")));
         add(isc_dpb_lc_ctype, QByteArrayLiteral("NONE"));
         dpb += char(isc_dpb_sql_dialect);
         dpb += char(4);
@@ -811,7 +850,7 @@ std::unique_ptr<TPreparedStatement> TFbDriver::Prepare(TTransaction &tr, const Q
     isc_dsql_allocate_statement(st, &FDb, statement->Statement.Handle());
     CheckStatus(st);
     TSqlda &out = statement->Out;
-    QByteArray text = ToCp1252(sql);
+    QByteArray text = ServerText(sql);
     isc_dsql_prepare(st, tr.Handle(), statement->Statement.Handle(), 0, text.constData(), 3, out.Get());
     CheckStatus(st);
     if (out->sqld > out->sqln) {
@@ -977,7 +1016,7 @@ void TFbDriver::Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, T
 
         if (target == SQL_BLOB) {
             QByteArray bytes =
-                value.typeId() == QMetaType::QByteArray ? value.toByteArray() : ToCp1252(value.toString());
+                value.typeId() == QMetaType::QByteArray ? value.toByteArray() : ServerText(value.toString());
             ISC_QUAD id = WriteBlob(tr, bytes);
             v.sqltype = SQL_BLOB | 1;
             v.sqldata = buffers.New(sizeof id);
@@ -1011,7 +1050,7 @@ void TFbDriver::Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, T
         }
         switch (value.typeId()) {
         case QMetaType::QString:
-            bindText(ToCp1252(value.toString()));
+            bindText(ServerText(value.toString()));
             break;
         case QMetaType::QByteArray:
             bindText(value.toByteArray());
@@ -1055,7 +1094,7 @@ void TFbDriver::Bind(TTransaction &tr, TSqlda &in, const QVariantList &params, T
             if (IsIntegerValue(value))
                 bindInt64(value.toLongLong());
             else if (value.canConvert<QString>())
-                bindText(ToCp1252(value.toString()));
+                bindText(ServerText(value.toString()));
             else
                 throw EDatabaseError(QStringLiteral("Parameter %1: Datentyp %2 wird nicht unterstützt.")
                                          .arg(i + 1)

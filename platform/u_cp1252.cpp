@@ -1,8 +1,10 @@
 #include "platform/u_cp1252.h"
 
-#include <QList>
+#include "platform/u_strings.h"
+
 #include <QStringDecoder>
 #include <array>
+#include <optional>
 
 namespace
 {
@@ -13,34 +15,50 @@ constexpr std::array<char16_t, 32> HighTable = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char ToByte(uint c)
+std::optional<char> ToByte(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
     for (std::size_t i = 0; i < HighTable.size(); ++i)
         if (HighTable[i] == c)
             return static_cast<char>(0x80 + i);
-    return '?';
+    return std::nullopt;
+}
+
+std::string ErrorText(const QList<char32_t> &characters)
+{
+    return QStringLiteral("Zeichen ohne Entsprechung in Windows-1252: %1")
+        .arg(CharacterNames(characters))
+        .toStdString();
 }
 } // namespace
+
+ECp1252Error::ECp1252Error(const QList<char32_t> &characters)
+    : std::runtime_error(ErrorText(characters)), FCharacters(characters)
+{
+}
 
 QByteArray ToCp1252(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
-    // Walk by code point, so a character outside the BMP gives one "?" and not two.
-    for (uint c : text.toUcs4())
-        out.append(ToByte(c));
+    // Walk by code point, so a character outside the BMP is one character and not two halves.
+    for (char32_t c : text.toUcs4()) {
+        const std::optional<char> byte = ToByte(c);
+        if (!byte)
+            throw ECp1252Error(Cp1252Unmappable(text));
+        out.append(*byte);
+    }
     return out;
 }
 
-QString Cp1252Unmappable(const QString &text)
+QList<char32_t> Cp1252Unmappable(const QString &text)
 {
     QList<char32_t> seen;
-    for (uint c : text.toUcs4())
-        if (ToByte(c) == '?' && c != u'?' && !seen.contains(c))
-            seen.append(char32_t(c));
-    return QString::fromUcs4(seen.constData(), seen.size());
+    for (char32_t c : text.toUcs4())
+        if (!ToByte(c) && !seen.contains(c))
+            seen.append(c);
+    return seen;
 }
 
 QString FromCp1252(const QByteArray &bytes)

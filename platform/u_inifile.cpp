@@ -178,7 +178,15 @@ void TIniFile::Save() const
     QByteArray bytes;
     switch (FEncoding) {
     case TEncoding::Cp1252:
-        bytes = ToCp1252(text);
+        // A file of the ANSI code page stays one; a value it cannot hold is refused, never
+        // written with "?" in place of its letters.
+        try {
+            bytes = ToCp1252(text);
+        } catch (const ECp1252Error &e) {
+            throw EIniFileError("cannot write " + FFileName.toStdString() +
+                                ": Windows-1252, der Zeichensatz der Datei, kennt diese Zeichen nicht: " +
+                                CharacterNames(e.Characters()).toStdString());
+        }
         break;
     case TEncoding::Utf8WithSignature:
         bytes = Utf8Signature + text.toUtf8();

@@ -138,7 +138,7 @@ QString DecodeCharset(const QByteArray &bytes, const QString &charset)
 
 QString DecodeQuotedPrintable(const QString &value, const QString &charset)
 {
-    const bool utf8 = charset.isEmpty() || charset.startsWith(QLatin1String("UTF"));
+    QString text;
     QByteArray bytes;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
@@ -152,10 +152,13 @@ QString DecodeQuotedPrintable(const QString &value, const QString &charset)
         } else if (c.unicode() < 0x80) {
             bytes.append(char(c.unicode()));
         } else {
-            bytes.append(utf8 ? QString(c).toUtf8() : ToCp1252(QString(c)));
+            // A letter written unencoded is already text: the bytes before it are decoded in the
+            // value's charset, the letter is taken as it is.
+            text += DecodeCharset(bytes, charset) + c;
+            bytes.clear();
         }
     }
-    return DecodeCharset(bytes, charset);
+    return text + DecodeCharset(bytes, charset);
 }
 
 // Backslash escapes of a text value: \n (or \N) a line break, "\," "\;" "\:" "\\" the character
@@ -275,7 +278,10 @@ void TIdVCard::ReadFromStrings(const QStringList &lines)
         TProperty p;
         if (!ParseProperty(line, p))
             continue;
-        const QString value = p.QuotedPrintable ? DecodeQuotedPrintable(p.Value, p.Charset) : p.Value;
+        // Characters without width and text that address books and web pages carry along would
+        // make a name look right and never be found; they go with the decoding.
+        const QString value = RemoveZeroWidthCharacters(
+            p.QuotedPrintable ? DecodeQuotedPrintable(p.Value, p.Charset) : p.Value);
         if (p.Name == QLatin1String("N")) {
             if (haveName)
                 continue;

@@ -2,7 +2,8 @@
 // A small vCard reader: takes the first vCard of a list of text lines (versions 2.1, 3.0 and 4.0)
 // and gives its name, e-mail addresses, telephone numbers and postal addresses, each list in the
 // order of the card. Understands folded lines, quoted-printable values with their soft line
-// breaks, the CHARSET parameter, backslash escapes and property groups ("item1.EMAIL").
+// breaks, the CHARSET parameter, backslash escapes and property groups ("item1.EMAIL"). The values
+// come without the zero-width characters that carry no text (RemoveZeroWidthCharacters).
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

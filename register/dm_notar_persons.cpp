@@ -1,6 +1,10 @@
 #include "register/dm_notar.h"
 
+#include "platform/u_cp1252.h"
+#include "platform/u_strings.h"
+
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace
 {
@@ -44,14 +48,24 @@ void TDataModul_Notar::SearchPersons(const QString &number, const QString &name,
     // nothing instead of failing.
     // The table has no column for a number the user could know (its key is never shown), so a
     // number is what it looks like to the user: the beginning of a name such as "1860 ...".
-    const QString nameStart = number.isEmpty() ? name : number;
-    if (number.isEmpty() && !firstName.isEmpty()) {
+    // Characters without width are in no stored name; a pasted criterion is read as it looks.
+    const QString nameStart = RemoveZeroWidthCharacters(number.isEmpty() ? name : number);
+    const QString firstNameStart = RemoveZeroWidthCharacters(firstName);
+    if (number.isEmpty() && !firstNameStart.isEmpty()) {
         sql << QStringLiteral(" where (upper(Name) like cast(? as varchar(512))) and (upper(FirstName) like "
                               "cast(? as varchar(512)))");
-        SQL_QueryPerson.Params << UpperLatin1(nameStart) + u'%' << UpperLatin1(firstName) + u'%';
+        SQL_QueryPerson.Params << UpperLatin1(nameStart) + u'%' << UpperLatin1(firstNameStart) + u'%';
     } else {
         sql << QStringLiteral(" where (upper(Name) like cast(? as varchar(512)))");
         SQL_QueryPerson.Params << UpperLatin1(nameStart) + u'%';
+    }
+    // A letter that the register's single-byte text cannot hold is in no stored name: such a
+    // criterion finds nobody (the database would refuse the value rather than compare it).
+    if (ZConnectionFirebird.SingleByteText() &&
+        std::any_of(SQL_QueryPerson.Params.cbegin(), SQL_QueryPerson.Params.cend(),
+                    [](const QVariant &p) { return !Cp1252Unmappable(p.toString()).isEmpty(); })) {
+        sql = QStringList{QStringLiteral("select * from person"), QStringLiteral(" where 1 = 0")};
+        SQL_QueryPerson.Params.clear();
     }
     const bool sorted = IsColumnName(sortField);
     if (sorted)

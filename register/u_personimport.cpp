@@ -1,5 +1,6 @@
 #include "register/u_personimport.h"
 
+#include "platform/u_strings.h"
 #include "register/u_notarrules.h"
 
 namespace
@@ -156,7 +157,9 @@ bool IsMobileLine(const QString &line)
 
 std::optional<TAddressImport> ParseAddressText(const QString &text)
 {
-    const QString trimmed = TrimControl(ClipboardLineBreaks(text));
+    // Text copied from web pages and office documents carries characters without width and text;
+    // they go first, so that a name looks in the register as it looked and is found as it reads.
+    const QString trimmed = TrimControl(ClipboardLineBreaks(RemoveZeroWidthCharacters(text)));
     if (trimmed.isEmpty())
         return std::nullopt;
     QStringList lines = SplitAddressText(trimmed);

@@ -51,7 +51,8 @@ struct TAddressImport {
     std::optional<QString> City;
 };
 
-// Reads an address text: line breaks made CRs, trimmed, cut into lines; blank lines dropped;
+// Reads an address text: characters without width dropped (RemoveZeroWidthCharacters), line
+// breaks made CRs, trimmed, cut into lines; blank lines dropped;
 // telephone lines give the phone (the last one wins), fax lines are dropped, lines with "@" give
 // the e-mail (the last one wins); without a phone the first mobile line gives it. Of the lines
 // left, the first gives first name (up to its first blank) and name, the second the street, the

@@ -47,8 +47,6 @@ TEST_F(FbDriver, TextIsStoredAsWindows1252)
         {QStringLiteral("€"), QStringLiteral("€"), 0x80, 1},
         {QStringLiteral("Müßig"), QStringLiteral("Müßig"), 'M', 5},
         {QStringLiteral("„Zitat“ – Ende…"), QStringLiteral("„Zitat“ – Ende…"), 0x84, 15},
-        {QStringLiteral("Ωmega"), QStringLiteral("?mega"), '?', 5},
-        {QStringLiteral("a😀b"), QStringLiteral("a?b"), 'a', 3}, // one character outside the BMP, one "?"
     };
     int key = 1;
     for (const Case &c : cases) {
@@ -65,6 +63,20 @@ TEST_F(FbDriver, TextIsStoredAsWindows1252)
     Db.Execute(QStringLiteral("UPDATE PERSON SET CITY = 'Straße €' WHERE IDM_PERSON = 1"));
     EXPECT_EQ(
         Count(QStringLiteral("SELECT COUNT(*) FROM PERSON WHERE CITY = ?"), {QStringLiteral("Straße €")}), 1);
+
+    // What Windows-1252 lacks is refused, never stored as "?" (one character outside the BMP too).
+    for (const QString &text : {QStringLiteral("Ωmega"), QStringLiteral("a😀b")}) {
+        EXPECT_THAT([&] { InsertPerson(key, text); },
+                    ::testing::ThrowsMessage<EDatabaseError>(HasSubstr("nicht speichern kann")))
+            << text.toStdString();
+        EXPECT_THROW(
+            Db.Execute(QStringLiteral("UPDATE PERSON SET CITY = '%1' WHERE IDM_PERSON = 1").arg(text)),
+            EDatabaseError);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM PERSON")), key - 1);
+    EXPECT_EQ(
+        Count(QStringLiteral("SELECT COUNT(*) FROM PERSON WHERE NAME CONTAINING '?' OR CITY CONTAINING '?'")),
+        0);
 }
 
 TEST_F(FbDriver, IntegersAreCheckedAgainstTheColumnType)

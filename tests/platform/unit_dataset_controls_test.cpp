@@ -6,7 +6,9 @@
 #include "support/fake_driver.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -133,6 +135,22 @@ TEST_F(ControlsTest, TypedTextReachesTheRecordBeforePostMoveAndRefresh)
     Persons.Refresh();
     EXPECT_EQ(Db.Table("PERSON").Rows[2][4].toString(), "neu");
     EXPECT_EQ(Persons.State(), TDataSetState::Browse);
+
+    // Text pasted from a web page brings characters without width and text along; they do not
+    // reach the record, everything else does.
+    Persons.Edit();
+    const auto paste = [](QLineEdit *edit, const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        edit->selectAll();
+        edit->paste();
+    };
+    paste(&name, QStringLiteral("\uFEFFMei\u200Ber\u00AD"));
+    paste(city.lineEdit(), QStringLiteral("K\u2060öln\u200C"));
+    remarks.setPlainText(QStringLiteral("ers\u200Dte\nzweite\uFEFF"));
+    Persons.Post();
+    EXPECT_EQ(Db.Table("PERSON").Rows[2][1].toString(), QStringLiteral("Meier\u00AD"));
+    EXPECT_EQ(Db.Table("PERSON").Rows[2][2].toString(), QStringLiteral("Köln"));
+    EXPECT_EQ(Db.Table("PERSON").Rows[2][4].toString(), QStringLiteral("erste\nzweite"));
 }
 
 TEST_F(ControlsTest, TypingInBrowseStateFollowsAutoEditAndReadOnly)

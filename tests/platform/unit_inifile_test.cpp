@@ -181,6 +181,16 @@ TEST_F(IniFile, EncodingAndLineEndsAreKept)
     EXPECT_EQ(Read("Ansi.INI"), QByteArray("[NOTAR]\nName=J\xFC"
                                            "rgen M\xFCller\nOrt=K\xF6ln\nAnschrift1=Stra\xDF"
                                            "e 1 \x80\n"));
+    // A value the file's code page lacks is refused, never written with "?"; the file stays.
+    try {
+        ansi.WriteString("NOTAR", "Anschrift2", QStringLiteral("Łódź"));
+        ADD_FAILURE() << "written: " << Read("Ansi.INI").toStdString();
+    } catch (const EIniFileError &e) {
+        EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("\"Ł\", \"ź\"")), -1) << e.what();
+    }
+    EXPECT_EQ(Read("Ansi.INI"), QByteArray("[NOTAR]\nName=J\xFC"
+                                           "rgen M\xFCller\nOrt=K\xF6ln\nAnschrift1=Stra\xDF"
+                                           "e 1 \x80\n"));
 
     // UTF-8 stays UTF-8; a new file is UTF-8 with CR LF.
     Write("[NOTAR]\r\nName=Jürgen\r\n", "Utf8.INI");

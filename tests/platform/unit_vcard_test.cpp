@@ -142,7 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
         // only the first N counts; a quoted parameter may hold a colon
         TValueCase{"N;X-NOTE=\"a:b\":Erster;Eins\r\nN:Zweiter;Zwei\r\n", "Erster", "Eins", ""},
         // missing components read as empty
-        TValueCase{"N:Solo\r\nADR:;;Nur Strasse\r\n", "Solo", "", "Nur Strasse"}));
+        TValueCase{"N:Solo\r\nADR:;;Nur Strasse\r\n", "Solo", "", "Nur Strasse"},
+        // characters without width and text go, written as they are or quoted-printable
+        TValueCase{"N:Mei\xEF\xBB\xBF"
+                   "er;\xE2\x80\x8B"
+                   "Anna\xE2\x80\x8D\r\nADR:;;Muster\xE2\x81\xA0weg 7;;;;\r\n",
+                   "Meier", "Anna", "Musterweg 7"},
+        TValueCase{"N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=EF=BB=BFMei=EF=BB=BFer;=E2=80=8CAnna\r\n",
+                   "Meier", "Anna", ""},
+        // a letter written unencoded in a quoted-printable value is taken as it is, whatever the
+        // value's charset
+        TValueCase{"N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:\xC5\x81=F3d\xC5\xBA;Anna\r\n", "Łódź",
+                   "Anna", ""}));
 
 TEST(VCardTest, TelephoneAndMailOfVersion4)
 {

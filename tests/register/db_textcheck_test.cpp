@@ -1,11 +1,13 @@
 // What the register's columns cannot hold is refused before anything is written, with a message
 // that names the field: letters outside Windows-1252, texts longer than their column, and keys
-// once a generator has run past what a SMALLINT key holds. Valid text is stored as before.
+// once a generator has run past what a SMALLINT key holds. Valid text is stored as before. The
+// driver refuses such letters too, whatever ran before it: nothing reaches the database as "?".
 #include "platform/clock.h"
 #include "platform/exceptions.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
+#include "register/u_personimport.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
 
@@ -194,4 +196,164 @@ TEST_F(TextCheckDb, SubjectListWithLettersOutsideIsShownNotOnlyLogged)
     subjects.Refresh();
     EXPECT_EQ(subjects.FieldByName(QStringLiteral("TEXT"))->AsString(), before);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from VORFALL where TEXT containing '?'")), 0);
+}
+
+namespace
+{
+// Built unit by unit: QString::fromUcs4 would drop a leading U+FEFF as a byte order mark.
+QString Ucs4(std::u32string_view text)
+{
+    QString out;
+    for (char32_t c : text)
+        out += QStringView(QChar::fromUcs4(c)).toString();
+    return out;
+}
+
+// Letters outside Windows-1252, the ones that cannot be seen among them, and how a message names them.
+struct TLetterCase {
+    QString Text;
+    QString Named;
+};
+const TLetterCase LetterCases[] = {
+    {Ucs4(U"Mei\uFEFFer"), QStringLiteral("U+FEFF")},
+    {Ucs4(U"\uFEFFMeier"), QStringLiteral("U+FEFF")},
+    {Ucs4(U"Mei\u200Ber"), QStringLiteral("U+200B")},
+    {QStringLiteral("Rene\u0301"), QStringLiteral("U+0301")},
+    {QStringLiteral("Anna\u200E"), QStringLiteral("U+200E")},
+    {QStringLiteral("Łódź\u0301"), QStringLiteral("\"Ł\", \"ź\", U+0301")},
+};
+} // namespace
+
+TEST_F(TextCheckDb, LettersThatCannotBeSeenAreRefusedByTheirCodeAtTheCheck)
+{
+    // Set on the field directly, past every intake that takes characters without width out: the
+    // check before the post must still see them (a leading U+FEFF too).
+    TDataSet &person = Dm->ZTablePerson;
+    person.Open();
+    for (const TLetterCase &c : LetterCases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        person.Insert();
+        person.FieldByName(QStringLiteral("NAME"))->SetAsString(c.Text);
+        try {
+            person.Post();
+            ADD_FAILURE() << "posted";
+        } catch (const EDataCheckError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Das Feld \"Name\" enthält Zeichen, die das Register nicht "
+                                                  "speichern kann: %1.\rBitte ersetzen Sie diese Zeichen.")
+                                       .arg(c.Named));
+        }
+        person.Cancel();
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON")), 0);
+}
+
+TEST_F(TextCheckDb, TheDriverRefusesWhatWindows1252LacksWhateverRanBefore)
+{
+    QList<TLetterCase> cases(std::begin(LetterCases), std::end(LetterCases));
+    cases << TLetterCase{QString::fromUcs4(U"Kowalski \U0001F600"), QString::fromUcs4(U"\"\U0001F600\"")}
+          << TLetterCase{QStringLiteral("Иван"), QStringLiteral("\"И\", \"в\", \"а\", \"н\"")};
+    for (const TLetterCase &c : cases) {
+        SCOPED_TRACE(c.Named.toStdString());
+        // A text parameter, a text column.
+        try {
+            Db.Execute(QStringLiteral("insert into PERSON (IDM_PERSON, NAME) values (1, ?)"), {c.Text});
+            ADD_FAILURE() << "inserted";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(
+                QStringLiteral("enthält Zeichen, die die Datenbank nicht speichern kann: %1.").arg(c.Named)))
+                << e.Message().toStdString();
+        }
+        // A text parameter, a blob column; and the letters in the statement itself.
+        EXPECT_THROW(
+            Db.Execute(QStringLiteral("insert into VORFALL (IDM_VORFALL, TEXT) values (1, ?)"), {c.Text}),
+            EDatabaseError);
+        EXPECT_THROW(
+            Db.Execute(QStringLiteral("insert into PERSON (IDM_PERSON, NAME) values (2, '%1')").arg(c.Text)),
+            EDatabaseError);
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON")), 0);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from VORFALL where IDM_VORFALL = 1")), 0);
+    EXPECT_TRUE(Boxes.Entries.empty());
+}
+
+TEST_F(TextCheckDb, EveryLetterOfWindows1252IsStoredByteForByteAsBefore)
+{
+    struct TCase {
+        const char *Column;
+        QString Text;
+        QByteArray Bytes;
+    };
+    const TCase cases[] = {
+        {"NAME", QStringLiteral("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"),
+         QByteArray("\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93\x94\x95\x96\x97\x98\x99"
+                    "\x9A\x9B\x9C\x9E\x9F")},
+        // The soft hyphen and the no-break space are letters of Windows-1252 and stay.
+        {"FIRSTNAME", QStringLiteral("Mei\u00ADer\u00A0ß Ä"),
+         QByteArray("Mei\xAD"
+                    "er\xA0\xDF \xC4")},
+        // The five bytes Windows leaves undefined come back as they went in.
+        {"STREET", QStringLiteral("\u0081\u008D\u008F\u0090\u009D"), QByteArray("\x81\x8D\x8F\x90\x9D")},
+    };
+    TDataSet &person = Dm->ZTablePerson;
+    person.Open();
+    person.Insert();
+    for (const TCase &c : cases)
+        person.FieldByName(QString::fromLatin1(c.Column))->SetAsString(c.Text);
+    person.Post();
+    person.Close();
+    person.Open();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Column);
+        // Compared as bytes: the connection's character set is NONE.
+        EXPECT_EQ(Db.Execute(QStringLiteral("select count(*) from PERSON where %1 = ?")
+                                 .arg(QString::fromLatin1(c.Column)),
+                             {c.Bytes})
+                      .Rows.value(0)
+                      .value(0)
+                      .toLongLong(),
+                  1);
+        EXPECT_EQ(person.FieldByName(QString::fromLatin1(c.Column))->AsString(), c.Text);
+    }
+}
+
+TEST_F(TextCheckDb, APastedNameIsFoundAsItReadsALetterOutsideFindsNobody)
+{
+    // The clipboard import's values, from text as a web page gives it.
+    const std::optional<TAddressImport> read =
+        ParseAddressText(Ucs4(U"\uFEFFAnna Mei\uFEFFer\nMuster\u200Bweg 7\n12345 Musterstadt"));
+    ASSERT_TRUE(read.has_value());
+    TDataSet &person = Dm->ZTablePerson;
+    person.Open();
+    person.Insert();
+    for (const auto &[column, value] : AddressImportValues(*read))
+        person.FieldByName(column)->SetAsString(value);
+    person.Post();
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from PERSON where NAME = 'Meier' and FIRSTNAME = 'Anna' and "
+                             "STREET = 'Musterweg 7'")),
+        1);
+
+    struct TCase {
+        QString Name;
+        QString FirstName;
+        int Found;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Meier"), QString(), 1},
+        {QStringLiteral("mei"), QStringLiteral("an"), 1},
+        {Ucs4(U"Mei\u200Ber"), Ucs4(U"\uFEFFAnna"), 1}, // pasted as it came
+        {QStringLiteral("Mei\u0301er"), QString(), 0},  // no stored name holds such a letter
+        {QStringLiteral("Łódź"), QString(), 0},
+        {QStringLiteral("Meier"), QStringLiteral("Аnna"), 0}, // a Cyrillic А
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString() + " " + c.FirstName.toStdString());
+        Dm->SearchPersons(QString(), c.Name, c.FirstName, QString());
+        EXPECT_EQ(Dm->SQL_QueryPerson.RowCount(), c.Found);
+    }
+    EXPECT_EQ(
+        Count(QStringLiteral("select count(*) from PERSON where NAME containing '?' or FIRSTNAME containing "
+                             "'?' or STREET containing '?'")),
+        0);
+    EXPECT_TRUE(Boxes.Entries.empty());
 }

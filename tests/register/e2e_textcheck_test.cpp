@@ -1,6 +1,8 @@
 // The real program on an X server: letters the register cannot hold, typed into a deed or brought
 // by the clipboard or the vCard import, and a value longer than its column give a message naming
-// the field, and never a "?" in the database.
+// the field, and never a "?" in the database. Characters without width and text that pasted or
+// imported text carries along are left out, so the name reads and is found as it looks; the
+// letters of Windows-1252 are stored as the same single bytes as ever.
 #include "support/e2e_desktop.h"
 
 #include <QFile>
@@ -44,6 +46,33 @@ class TextCheckE2E : public ::testing::Test
         }
         EXPECT_FALSE(program.Windows(title).contains(box)) << "the message box stays";
         return box;
+    }
+
+    // The persons as the register holds them: each value must be what the user saw, no "?" in
+    // place of anything, and the person search's criterion for "Meier" finds every one of them.
+    void ExpectPersons(const QString &condition, int persons)
+    {
+        EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON")),
+                  QStringList{QString::number(persons)});
+        EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON where ") + condition),
+                  QStringList{QString::number(persons)})
+            << condition.toStdString();
+        EXPECT_EQ(
+            Values(QStringLiteral("select '#', count(*) from PERSON where (upper(Name) like 'MEIER%')")),
+            QStringList{QString::number(persons)});
+        EXPECT_EQ(
+            Values(QStringLiteral("select '#', count(*) from PERSON where NAME containing '?' or FIRSTNAME "
+                                  "containing '?' or SALUT containing '?' or STREET containing '?' or ZIP "
+                                  "containing '?' or CITY containing '?' or PHONE containing '?'")),
+            QStringList{QStringLiteral("0")});
+        const QString log = FCopy.LogText();
+        EXPECT_FALSE(log.contains(QStringLiteral("enthält Zeichen"))) << log.toStdString();
+    }
+
+    // "Speichern" of the person window, at its fixed place in the bottom panel.
+    static QPoint SaveButton(const QRect &window)
+    {
+        return QPoint(window.width() - 170, window.height() - 33);
     }
 
     TXvfb FX;
@@ -155,4 +184,100 @@ TEST_F(TextCheckE2E, VCardWithEmojiAndAnOverlongStreetNamesBothFieldsAndMakesNoP
                                     "70 Zeichen.")))
         << log.toStdString();
     EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(TextCheckE2E, InvisibleLettersPastedOrTypedIntoANewPersonAreLeftOutWindowsLettersKept)
+{
+    // U+FEFF and U+200B pasted into the name, typed into the first name; the street typed with
+    // letters of Windows-1252 outside Latin-1 and a soft hyphen.
+    const QString firstName = QStringLiteral("\u200BAn\uFEFFna");
+    const QString street = QStringLiteral("„Œu\u00ADvre“ Ž-Weg ß 1 €");
+    ASSERT_TRUE(BindKeysForText(FX.Display(), firstName + street));
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.SetClipboardText(QStringLiteral("Mei\uFEFFer\u200B")));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+    const QPoint save = SaveButton(program.WindowGeometry(persons));
+
+    // From "Speichern" Tab reaches "Anrede" first, then "Name", "Vorname", "Geburtsname", "Strasse".
+    ASSERT_TRUE(program.Click(persons, save));
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("ctrl+n"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                       QStringLiteral("ctrl+v"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(program.Type(persons, firstName));
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("Tab"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(program.Type(persons, street));
+    ASSERT_TRUE(program.Click(persons, save));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+
+    // The street as the bytes of Windows-1252: „ Œ u SHY v r e “ blank Ž - W e g blank ß blank 1 blank €.
+    ExpectPersons(QStringLiteral("NAME = 'Meier' and FIRSTNAME = 'Anna' and STREET = "
+                                 "x'848C75AD76726593208E2D57656720DF20312080'"),
+                  1);
+}
+
+TEST_F(TextCheckE2E, ClipboardImportLeavesInvisibleLettersOut)
+{
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.SetClipboardText(QStringLiteral("\uFEFFAnna Mei\u200Ber\nMuster\uFEFFweg 7\n12345 "
+                                                        "Stra\u00DFburg\u200B\nTelefon: 0301\uFEFF 234567")));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("ctrl+alt+v")}));
+    // The imported person is left in edit state; "Speichern" ends that before the windows close.
+    ASSERT_TRUE(program.Click(persons, SaveButton(program.WindowGeometry(persons))));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+
+    ExpectPersons(QStringLiteral("NAME = 'Meier' and FIRSTNAME = 'Anna' and STREET = 'Musterweg 7' and ZIP = "
+                                 "'12345' and CITY = x'53747261DF62757267' and PHONE = ' 0301 234567'"),
+                  1);
+}
+
+TEST_F(TextCheckE2E, VCardImportLeavesInvisibleLettersOutWindowsLettersKept)
+{
+    // The name quoted-printable in UTF-8, the address and the number written out in UTF-8.
+    FCopy.WriteFile(QStringLiteral("karte.vcf"),
+                    "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                    "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Mei=EF=BB=BFer;=E2=80=8BClara;;Frau\r\n"
+                    "ADR:;;\xE2\x80\x9E"
+                    "Am\xEF\xBB\xBF Markt\xE2\x80\x9C 2 \xE2\x82\xAC;Stra\xC3\x9F"
+                    "burg\xE2\x80\x8B;;12345;\r\n"
+                    "TEL:0301\xE2\x81\xA0 234567\r\nEND:VCARD\r\n");
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+
+    // "VCard importieren" has no key: the menu "Person" is opened with the mouse, its sixth item
+    // chosen with the keys.
+    ASSERT_TRUE(program.MoveWindow(persons, 0, 0));
+    const QStringList shown = program.Windows(QString());
+    ASSERT_TRUE(program.Click(persons, QPoint(20, 10)));
+    ASSERT_FALSE(program.WaitForOtherWindow(QString(), shown).isEmpty()) << "no menu";
+    ASSERT_TRUE(program.KeysToGrab(QStringList(6, QStringLiteral("Down")) << QStringLiteral("Return")));
+    const QString chooser = program.WaitForOtherWindow(QStringLiteral("^(Open|Öffnen)$"), {});
+    ASSERT_FALSE(chooser.isEmpty()) << "no file chooser";
+    ASSERT_TRUE(program.Type(chooser, FCopy.Folder() + QStringLiteral("/karte.vcf")));
+    ASSERT_TRUE(program.Keys(chooser, {QStringLiteral("Return")}));
+    ASSERT_TRUE(program.WaitForWindowGone(chooser, 10000));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+
+    // The street as the bytes of Windows-1252: „ A m blank M a r k t “ blank 2 blank €.
+    ExpectPersons(QStringLiteral("NAME = 'Meier' and FIRSTNAME = 'Clara' and SALUT = 'Frau' and STREET = "
+                                 "x'84416D204D61726B749320322080' and ZIP = '12345' and CITY = "
+                                 "x'53747261DF62757267' and PHONE = '0301 234567'"),
+                  1);
 }

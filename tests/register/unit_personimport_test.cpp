@@ -176,11 +176,19 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing left for the name: only what the passes gave
         TParseCase{"anna@beispiel", nullptr, "anna@beispiel", nullptr, nullptr, nullptr, nullptr, nullptr},
         // a tab does not cut the name
-        TParseCase{"Anna\tBeispiel", nullptr, nullptr, "", "Anna\tBeispiel", nullptr, nullptr, nullptr}));
+        TParseCase{"Anna\tBeispiel", nullptr, nullptr, "", "Anna\tBeispiel", nullptr, nullptr, nullptr},
+        // characters without width and text, as copied from web pages, go before anything else: a
+        // line of nothing else is a blank line
+        TParseCase{"\xEF\xBB\xBF"
+                   "Anna Mei\xE2\x80\x8B"
+                   "er\r\n\xE2\x81\xA0\r\nMuster\xEF\xBB\xBF"
+                   "weg 7\r\n12345\xE2\x80\x8C Musterstadt\xE2\x80\x8D",
+                   nullptr, nullptr, "Anna", "Meier", "Musterweg 7", "12345", "Musterstadt"}));
 
 TEST(AddressTextTest, BlankTextGivesNothing)
 {
     EXPECT_FALSE(ParseAddressText(" \r\n\t \n").has_value());
     EXPECT_FALSE(ParseAddressText("").has_value());
+    EXPECT_FALSE(ParseAddressText(U("\xEF\xBB\xBF\r\n\xE2\x80\x8B ")).has_value());
 }
 } // namespace
