@@ -3,7 +3,9 @@
 #include "base/F_QVZFORM.h"
 #include "base/u_errors.h"
 #include "base/u_logfile.h"
+#include "platform/u_filenameedit.h"
 
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
@@ -24,6 +26,23 @@ bool TQVZApplication::notify(QObject *receiver, QEvent *event)
 
 namespace
 {
+// Every file dialog gets German dates and sizes before it first shows, Qt's own included (the
+// print dialog's chooser for printing into a file).
+class TGermanFileDialogs : public QObject
+{
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && !e->spontaneous())
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched))
+                UseGermanFileColumns(*dialog);
+        return false;
+    }
+};
+
 // A filter of the given kind on the application, once however often it is asked for.
 template <class TFilter> void InstallOnce(QCoreApplication &app, const QString &name)
 {
@@ -38,6 +57,7 @@ template <class TFilter> void InstallOnce(QCoreApplication &app, const QString &
 bool UseGermanForQt(QCoreApplication &app)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    InstallOnce<TGermanFileDialogs>(app, QStringLiteral("GermanFileDialogs"));
     auto *translator = new QTranslator(&app);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QStringLiteral("qtbase_de"), folder)) {

@@ -13,9 +13,10 @@ class TQVZApplication : public QApplication
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Qt's own texts (print and file dialogs, calendar, context menus of edit fields) in German and a
-// German locale for Qt's widgets, whatever the machine's locale. False when Qt's German
-// translations could not be loaded; the locale is set all the same.
+// Qt's own texts (print and file dialogs, calendar, context menus of edit fields) in German, a
+// German locale for Qt's widgets, and German dates and sizes in every file dialog, whatever the
+// machine's locale. False when Qt's German translations could not be loaded; the rest is done
+// all the same.
 bool UseGermanForQt(QCoreApplication &app);
 
 // Keeps the windows that do not place themselves, above all Qt's own (print dialog, printer
