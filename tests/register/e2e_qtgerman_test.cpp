@@ -96,9 +96,7 @@ TEST(QtGermanE2E, PrintDialogAndTheWindowsItOpensStayWholeOnASmallScreen)
             EXPECT_TRUE(screen.contains(g)) << Text(g);
             // "OK" and "Abbrechen" stand in its bottom right corner: a click there closes it.
             ASSERT_TRUE(program.Click(properties, QPoint(g.width() - 50, g.height() - 20)));
-            EXPECT_TRUE(program.WaitForWindowGone(properties, 60000)) << Text(g);
-            if (!program.WaitForWindowGone(properties, 0))
-                return;
+            ASSERT_TRUE(program.WaitForWindowGone(properties, 60000)) << Text(g);
         } else {
             const QRect g = program.WindowGeometry(print);
             grownSeen = grownSeen || g.height() > collapsed.height();
