@@ -274,3 +274,70 @@ bool TQVZFORM::eventFilter(QObject *watched, QEvent *e)
     FormKeyPress(key);
     return key == 0;
 }
+
+QRect KeptWithin(const QRect &frame, const QRect &area)
+{
+    QRect r = frame;
+    // Right and bottom edges first, so that a window larger than the area keeps its top left
+    // corner (title bar, menu) in it.
+    if (r.right() > area.right())
+        r.moveRight(area.right());
+    if (r.bottom() > area.bottom())
+        r.moveBottom(area.bottom());
+    if (r.left() < area.left())
+        r.moveLeft(area.left());
+    if (r.top() < area.top())
+        r.moveTop(area.top());
+    return r;
+}
+
+namespace
+{
+// The window that a window opens over: the window of its parent, or the active one.
+QWidget *OwnerOf(QWidget *window)
+{
+    QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
+    return owner == window ? nullptr : owner;
+}
+
+// Shrinks a window larger than the area to the area. Its frame, as far as it is known before the
+// window is on the screen, counts against the area. A lowered minimum is set explicitly, so that
+// the window's layout does not raise it again.
+void ShrinkInto(QWidget *window, const QRect &area)
+{
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize most = area.size() - frame;
+    if (window->width() <= most.width() && window->height() <= most.height())
+        return;
+    window->setMinimumSize(window->minimumSize().boundedTo(most));
+    window->resize(window->size().boundedTo(most));
+}
+} // namespace
+
+void PlaceOnScreen(QWidget *window, bool centreOverOwner)
+{
+    QWidget *owner = centreOverOwner ? OwnerOf(window) : nullptr;
+    const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
+    const QRect reference = ownerFrame.isValid() ? ownerFrame : window->frameGeometry();
+    const QScreen *screen = QGuiApplication::screenAt(reference.center());
+    if (!screen)
+        screen = (owner ? owner : window)->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (!available.isValid())
+        return;
+
+    ShrinkInto(window, available);
+    QRect r = window->frameGeometry();
+    if (centreOverOwner)
+        r.moveCenter((ownerFrame.isValid() ? ownerFrame : available).center());
+    r = KeptWithin(r, available);
+    if (r.topLeft() != window->frameGeometry().topLeft()) {
+        // The place given here is no position that the window's own code chose: Qt's dialogs
+        // centre themselves again at their next show only while they have none.
+        const bool placedByItsCode = window->testAttribute(Qt::WA_Moved);
+        window->move(r.topLeft());
+        window->setAttribute(Qt::WA_Moved, placedByItsCode);
+    }
+}

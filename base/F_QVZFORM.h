@@ -4,6 +4,7 @@
 // style changes. Every window can also run modally (ShowModal) and ends with a modal result.
 #include <QColor>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -12,6 +13,17 @@ class TAdvFormStyler;
 
 // Background colour of the colour scheme for a style (0..255; values outside are taken modulo 256).
 QColor StyleColor(int style);
+
+// The rectangle moved, as little as it takes, to lie within the area; one larger than the area
+// keeps its top left corner in it.
+QRect KeptWithin(const QRect &frame, const QRect &area);
+
+// Puts a window whole on the available area of its screen: a window larger than the area is shrunk
+// to it (its minimum size too); then, when asked, it is centred over the window that owns it (the
+// active window when it has no owner, the area when there is none); last it is moved as little as
+// it takes to lie within the area. The screen is the owner's, else the window's own. The dialogs
+// of the program and, through the application, every window of Qt's own are placed so.
+void PlaceOnScreen(QWidget *window, bool centreOverOwner);
 
 // Modal results shared by every dialog and every routine returning a dialog's result.
 constexpr int mrNone = 0;

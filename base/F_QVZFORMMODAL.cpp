@@ -2,9 +2,7 @@
 
 #include "platform/u_widgets.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -84,53 +82,7 @@ void TQVZFORMMODAL::showEvent(QShowEvent *e)
     // Centred over the window that owns the dialog, or over the active window of the program, and
     // then kept whole on that screen: a large window over a small or off-centre owner must not
     // open with its title bar, menu or buttons beyond the screen's edge.
-    if (FFirstShow && !e->spontaneous()) {
-        QWidget *over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-        QRect area = over && over != this ? over->frameGeometry() : QRect();
-        const QScreen *screen = area.isValid() ? QGuiApplication::screenAt(area.center()) : nullptr;
-        if (!screen && over && over != this)
-            screen = over->screen();
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        const QRect available = screen ? screen->availableGeometry() : QRect();
-        if (!area.isValid())
-            area = available;
-        if (area.isValid()) {
-            if (available.isValid())
-                FitInto(available);
-            QRect r = frameGeometry();
-            r.moveCenter(area.center());
-            if (available.isValid())
-                r = KeptWithin(r, available);
-            move(r.topLeft());
-        }
-    }
+    if (FFirstShow && !e->spontaneous())
+        PlaceOnScreen(this, true);
     TQVZFORM::showEvent(e);
-}
-
-void TQVZFORMMODAL::FitInto(const QRect &available)
-{
-    // The window's frame, as far as it is known before the first show, counts against the area.
-    const QSize frame = frameGeometry().size() - size();
-    const QSize most = available.size() - frame;
-    if (width() <= most.width() && height() <= most.height())
-        return;
-    setMinimumSize(minimumSize().boundedTo(most));
-    resize(size().boundedTo(most));
-}
-
-QRect KeptWithin(const QRect &frame, const QRect &area)
-{
-    QRect r = frame;
-    // Right and bottom edges first, so that a window larger than the area keeps its top left
-    // corner (title bar, menu) in it.
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    return r;
 }

@@ -3,15 +3,9 @@
 // Also the base of the non-modal person window, where the results have no effect.
 #include "base/F_QVZFORM.h"
 
-#include <QRect>
-
 class QHBoxLayout;
 class TPanel;
 class TAdvSmoothButton;
-
-// The rectangle moved, as little as it takes, to lie within the area; one larger than the area
-// keeps its top left corner in it.
-QRect KeptWithin(const QRect &frame, const QRect &area);
 
 class TQVZFORMMODAL : public TQVZFORM
 {
@@ -39,8 +33,5 @@ class TQVZFORMMODAL : public TQVZFORM
     void showEvent(QShowEvent *e) override;
 
   private:
-    // Shrinks a window larger than the screen's available area to that area.
-    void FitInto(const QRect &available);
-
     QHBoxLayout *FLeftButtons = nullptr;
 };

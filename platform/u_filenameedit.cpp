@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QStyle>
 
 namespace
@@ -49,6 +52,8 @@ bool PlatformFileDialog(const TFileDialogRequest &request, QString &fileName)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(QtNameFilters(request.Filter));
     dialog.setDefaultSuffix(Suffix(request.DefaultExt));
+    // Before the start file is chosen, so that the file stays selected in the list.
+    UseGermanFileColumns(dialog);
     if (!request.FileName.isEmpty()) {
         const QFileInfo start(request.FileName);
         dialog.setDirectory(start.absolutePath());
@@ -59,6 +64,34 @@ bool PlatformFileDialog(const TFileDialogRequest &request, QString &fileName)
     fileName = dialog.selectedFiles().constFirst();
     return true;
 }
+
+// The file model's size and date columns written in German; the other columns and roles, and the
+// sorting (which works on the file model's own values), pass through unchanged.
+class TGermanFileColumns : public QIdentityProxyModel
+{
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        enum { SizeColumn = 1, DateColumn = 3 };
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files || role != Qt::DisplayRole ||
+            (index.column() != SizeColumn && index.column() != DateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        static const QLocale german(QLocale::German, QLocale::Germany);
+        if (index.column() == DateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? german.toString(modified, QStringLiteral("dd.MM.yyyy HH:mm"))
+                                      : QString();
+        }
+        // A folder has no size of its own; the file model leaves its cell empty.
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return german.formattedDataSize(files->size(source));
+    }
+};
 
 TFileChooser &Chooser()
 {
@@ -77,6 +110,13 @@ bool ChooseFile(const TFileDialogRequest &request, QString &fileName)
     if (Chooser())
         return Chooser()(request, fileName);
     return PlatformFileDialog(request, fileName);
+}
+
+void UseGermanFileColumns(QFileDialog &dialog)
+{
+    if (dynamic_cast<TGermanFileColumns *>(dialog.proxyModel()))
+        return;
+    dialog.setProxyModel(new TGermanFileColumns(&dialog));
 }
 
 QStringList QtNameFilters(const QString &filter)

@@ -1,6 +1,8 @@
 // Qt's own dialogs and widgets in German, whatever the machine's locale: the texts of the print
-// and file dialogs, the overwrite question, an edit field's context menu and the calendar.
+// and file dialogs, the overwrite question, an edit field's context menu, the calendar, and the
+// dates and sizes in file dialogs.
 #include "base/u_application.h"
+#include "platform/u_filenameedit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -11,6 +13,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -34,6 +41,47 @@ QStringList ButtonTexts(QWidget &dialog)
     for (QPushButton *b : dialog.findChildren<QPushButton *>())
         texts << b->text().remove(QLatin1Char('&'));
     return texts;
+}
+
+// What a file dialog's list shows for one file.
+struct TFileRow {
+    std::string Size, Date;
+    bool Selected = false;
+};
+
+// Opens a file dialog through `open` and reads, while it is open, the row of the named file once
+// the dialog has learnt the file's size and date; then cancels the dialog.
+TFileRow RowInFileDialog(const std::function<void()> &open, const QString &fileName)
+{
+    TFileRow row;
+    QTimer inspect;
+    inspect.setSingleShot(true);
+    QObject::connect(&inspect, &QTimer::timeout, [&] {
+        QFileDialog *dialog = nullptr;
+        const auto dialogOpen = [&] {
+            return (dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) != nullptr;
+        };
+        if (!QTest::qWaitFor(dialogOpen, 30000))
+            return;
+        const auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        const QAbstractItemModel *model = view ? view->model() : nullptr;
+        QModelIndex name;
+        const auto rowKnown = [&] {
+            for (int r = 0; model && r < model->rowCount(view->rootIndex()) && !name.isValid(); ++r)
+                if (model->index(r, 0, view->rootIndex()).data().toString() == fileName)
+                    name = model->index(r, 0, view->rootIndex());
+            return name.isValid() && !name.siblingAtColumn(3).data().toString().isEmpty();
+        };
+        if (QTest::qWaitFor(rowKnown, 30000)) {
+            row.Size = name.siblingAtColumn(1).data().toString().toStdString();
+            row.Date = name.siblingAtColumn(3).data().toString().toStdString();
+            row.Selected = view->selectionModel()->isSelected(name);
+        }
+        dialog->reject();
+    });
+    inspect.start(0);
+    open();
+    return row;
 }
 } // namespace
 
@@ -76,4 +124,37 @@ TEST_F(QtGerman, EditMenuAndCalendarSpeakGerman)
     QCalendarWidget calendar;
     EXPECT_EQ(calendar.locale().monthName(12), QStringLiteral("Dezember"));
     EXPECT_EQ(calendar.firstDayOfWeek(), Qt::Monday);
+}
+
+TEST_F(QtGerman, FileDialogsShowDatesAndSizesInGerman)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile probe(dir.filePath(QStringLiteral("probe.bin")));
+    ASSERT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.write(QByteArray(1510000, 'x'));
+    ASSERT_TRUE(probe.setFileTime(QDateTime(QDate(2026, 12, 12), QTime(19, 37, 4)),
+                                  QFileDevice::FileModificationTime));
+    probe.close();
+
+    // The program's own file chooser, starting at the file (the configuration's database file).
+    TFileDialogRequest request;
+    request.FileName = probe.fileName();
+    QString chosen;
+    const TFileRow own = RowInFileDialog([&] { ChooseFile(request, chosen); }, QStringLiteral("probe.bin"));
+    EXPECT_EQ(own.Size, "1,44 MiB");
+    EXPECT_EQ(own.Date, "12.12.2026 19:37");
+    EXPECT_TRUE(own.Selected);
+
+    // Qt's own chooser of the print dialog, for printing into a file.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("druck.pdf")));
+    QPrintDialog print(&printer);
+    print.show();
+    auto *browse = print.findChild<QAbstractButton *>(QStringLiteral("fileBrowser"));
+    ASSERT_TRUE(browse && browse->isEnabled());
+    const TFileRow qts = RowInFileDialog([&] { browse->click(); }, QStringLiteral("probe.bin"));
+    EXPECT_EQ(qts.Size, "1,44 MiB");
+    EXPECT_EQ(qts.Date, "12.12.2026 19:37");
 }

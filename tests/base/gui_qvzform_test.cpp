@@ -1,12 +1,16 @@
 #include "base/F_QVZFORMMODAL.h"
 #include "base/dm_basis.h"
+#include "base/u_application.h"
 #include "platform/u_styler.h"
 #include "platform/u_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -226,4 +230,118 @@ TEST_F(QvzForm, DialogIsCentredOverItsOwnerAndKeptOnTheScreen)
     TQVZFORMMODAL dialog(&owner);
     dialog.show();
     EXPECT_TRUE(available.contains(dialog.frameGeometry()));
+}
+
+namespace
+{
+// Qt's own windows, kept on the screen by the application the way the program's dialogs are.
+class QtWindowsOnScreen : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite() { KeepWindowsOnScreen(*qApp); }
+    void SetUp() override
+    {
+        Available = QGuiApplication::primaryScreen()->availableGeometry();
+        Owner.resize(300, 200);
+        Owner.move(Available.center() - QPoint(150, 100));
+        Owner.show();
+    }
+    static QRect Within(QWidget *child, QWidget *window)
+    {
+        return QRect(child->mapTo(window, QPoint()), child->size());
+    }
+
+    QRect Available;
+    QWidget Owner;
+};
+
+// A dialog of Qt's kind: content that asks for more height than the screen has, buttons below it.
+class TTallDialog : public QDialog
+{
+  public:
+    TTallDialog(QWidget *owner, QSize content) : QDialog(owner)
+    {
+        auto *layout = new QVBoxLayout(this);
+        auto *body = new QWidget(this);
+        body->setMinimumSize(content);
+        layout->addWidget(body);
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        layout->addWidget(buttons);
+    }
+    QDialogButtonBox *buttons;
+};
+} // namespace
+
+TEST_F(QtWindowsOnScreen, DialogTallerThanTheScreenIsShrunkCentredAndKeepsItsButtonsOnIt)
+{
+    TTallDialog dialog(&Owner, QSize(300, Available.height() + 80));
+    dialog.show();
+    EXPECT_TRUE(Available.contains(dialog.frameGeometry())) << dialog.height();
+    EXPECT_EQ(dialog.frameGeometry().height(), Available.height());
+    EXPECT_EQ(dialog.frameGeometry().center().x(), Owner.frameGeometry().center().x());
+    for (QAbstractButton *b : dialog.buttons->buttons())
+        EXPECT_TRUE(dialog.rect().contains(Within(b, &dialog))) << b->text().toStdString();
+
+    // Shown again over an owner in the screen's corner, it is centred again, as Qt's dialogs are,
+    // as far as the screen allows.
+    dialog.hide();
+    Owner.move(Available.topLeft());
+    dialog.show();
+    EXPECT_TRUE(Available.contains(dialog.frameGeometry()));
+    EXPECT_EQ(dialog.frameGeometry().left(), Available.left());
+}
+
+TEST_F(QtWindowsOnScreen, MessageBoxSizedByItselfIsKeptOnTheScreen)
+{
+    // A message box takes its size while it is being shown; a text of many lines makes it taller
+    // than the screen.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Hinweis"), lines.join('\n'), QMessageBox::Ok,
+                    &Owner);
+    box.show();
+    EXPECT_TRUE(Available.contains(box.frameGeometry())) << box.height();
+    QAbstractButton *ok = box.button(QMessageBox::Ok);
+    EXPECT_TRUE(box.rect().contains(Within(ok, &box)));
+}
+
+TEST_F(QtWindowsOnScreen, WindowThatGrowsOnTheScreenIsMovedInNotCentredAgain)
+{
+    TTallDialog dialog(&Owner, QSize(200, 100));
+    dialog.show();
+    // Near the bottom right corner, then it grows past the screen's edges.
+    dialog.move(Available.bottomRight() - QPoint(dialog.width() + 20, dialog.height() + 20));
+    dialog.resize(dialog.width() + 100, dialog.height() + 60);
+    EXPECT_TRUE(Available.contains(dialog.frameGeometry()));
+    EXPECT_EQ(dialog.frameGeometry().bottomRight(), Available.bottomRight());
+
+    // Larger than the screen: shrunk to it.
+    dialog.resize(Available.size() + QSize(200, 200));
+    EXPECT_EQ(dialog.frameGeometry(), Available);
+}
+
+TEST_F(QtWindowsOnScreen, WindowPlacedByItsOpenerStaysThereAsFarAsTheScreenAllows)
+{
+    const struct {
+        Qt::WindowType Type;
+        QPoint At;
+        QPoint Expected;
+    } cases[] = {
+        // A popup such as the calendar, placed below its field at the screen's right edge.
+        {Qt::Popup, Available.topRight() + QPoint(-50, 10), Available.topRight() + QPoint(-199, 10)},
+        {Qt::Popup, Available.topLeft() + QPoint(20, 30), Available.topLeft() + QPoint(20, 30)},
+        // A dialog that its code has put somewhere is not centred over its owner.
+        {Qt::Dialog, Available.topLeft() + QPoint(5, 7), Available.topLeft() + QPoint(5, 7)},
+        {Qt::Dialog, Available.bottomLeft() + QPoint(5, -100), Available.bottomLeft() + QPoint(5, -149)},
+    };
+    for (const auto &c : cases) {
+        // Without a frame: the test platform puts frames of its own around windows.
+        QWidget window(&Owner, c.Type | Qt::FramelessWindowHint);
+        window.resize(200, 150);
+        window.move(c.At);
+        window.show();
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.Expected)
+            << int(c.Type) << " " << c.At.x() << "," << c.At.y();
+    }
 }
