@@ -7,33 +7,19 @@
 // TRecordingPrintCanvas records every call for tests and can be told to fail.
 // The print target (which QPrinter, which dialog) is replaceable, so that tests can print into a
 // PDF file or to a real print queue.
+#include "platform/u_printerror.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 class QFontMetrics;
 class QPainter;
 class QPrinter;
 class QWidget;
-
-// Every failure of the printer: a document that does not begin, a page that does not come, a
-// document that cannot be finished, a page or font the printout cannot lay out on.
-class EPrintError : public std::runtime_error
-{
-  public:
-    explicit EPrintError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString &Message() const { return FMessage; }
-
-  private:
-    QString FMessage;
-};
 
 enum class TFontPitch { fpDefault, fpFixed, fpVariable };
 

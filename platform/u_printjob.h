@@ -7,7 +7,7 @@
 // CUPS queue the user chose (through libcups, waiting until the scheduler reports the job done) or
 // copies it to the file the user chose, and raises EPrintError with the print system's reason when
 // either fails.
-#include "platform/u_printcanvas.h"
+#include "platform/u_printerror.h"
 
 #include <QString>
 #include <QStringList>
