@@ -1,7 +1,8 @@
 #pragma once
 // What goes wrong in printing: the printer or its canvas refuses (a document that does not begin,
 // a page that does not come, a page or font the printout cannot lay out on), or the print system
-// or the file does not take the finished document.
+// or the file does not take the finished document. The message is German, the print system's or
+// the file system's own text after it.
 #include <QString>
 #include <stdexcept>
 
@@ -16,4 +17,22 @@ class EPrintError : public std::runtime_error
 
   private:
     QString FMessage;
+};
+
+// A job that the print system holds and that could not be withdrawn (the print system does not
+// answer, or the user stopped waiting for it while it did not): it may still come out of the
+// printer. The message names the queue and the job and says how to cancel it.
+class EPrintJobPending : public EPrintError
+{
+  public:
+    EPrintJobPending(const QString &message, const QString &queue, int jobId)
+        : EPrintError(message), FQueue(queue), FJobId(jobId)
+    {
+    }
+    const QString &Queue() const { return FQueue; }
+    int JobId() const { return FJobId; }
+
+  private:
+    QString FQueue;
+    int FJobId;
 };

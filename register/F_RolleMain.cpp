@@ -751,6 +751,12 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
         text = QStringLiteral("Die Urkunden-Rolle wurde auf „%1“ gedruckt, aber die Urkunden konnten nicht "
                               "abgeschlossen werden:\r%2\r\r%3 Bitte drucken Sie die Urkunden-Rolle erneut.")
                    .arg(destination, ErrorMessage(error), none);
+    else if (dynamic_cast<const EPrintJobPending *>(&error))
+        // The paper may yet come: the clerk must know which job to stop before printing again.
+        text =
+            QStringLiteral("Ob die Urkunden-Rolle auf „%1“ gedruckt wird, ist nicht bekannt:\r%2\r\r%3 Wenn "
+                           "der Auftrag abgebrochen ist, drucken Sie die Urkunden-Rolle bitte erneut.")
+                .arg(destination, ErrorMessage(error), none);
     else
         text = QStringLiteral("Die Urkunden-Rolle konnte nicht auf „%1“ gedruckt werden:\r%2\r\r%3")
                    .arg(destination, ErrorMessage(error), none);
@@ -770,6 +776,10 @@ void TForm_RolleMain::NamensRolle1Click()
                          NotaryTitle(NotaryData.Name, NotaryData.Anschrift1), [&] { job.Submit(); });
     } catch (const EAbort &) {
         throw;
+    } catch (const EPrintJobPending &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Ob die Namensrolle auf „%1“ gedruckt wird, ist nicht bekannt:\r%2")
+                             .arg(job.DestinationName(), ErrorMessage(e)));
     } catch (const std::exception &e) {
         ShowMessageBoxOK(QStringLiteral("Fehler"),
                          QStringLiteral("Die Namensrolle konnte nicht auf „%1“ gedruckt werden:\r%2")
