@@ -1,11 +1,12 @@
 // The program on a real X server, driven by keys, printing the deed register through real print
 // queues: a queue that refuses the job gives the message and leaves every deed open, the same
-// queue accepting again prints and closes them all; a program killed while its printout waits for
-// the printer leaves every deed open; a
+// queue accepting again prints and closes them all; "ab Seite" takes the page typed into its
+// dialog; a program killed while its printout waits for the printer leaves every deed open; a
 // scheduler stopped while the printout waits for a slow printer and started again: the register
 // comes out and every deed is closed.
 #include "support/e2e_desktop.h"
 #include "support/print_cups.h"
+#include "support/print_pdf.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -213,6 +214,36 @@ TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpe
         program.WaitForExit(10000);
     }
     EXPECT_EQ(Closed(), 0);
+    qunsetenv("PRINTER");
+}
+
+TEST_F(PrintDeedsE2E, FromPageTakesThePageTypedIntoItsDialog)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    qputenv("PRINTER", queue.Name().toUtf8());
+    QString doc;
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+alt+p")}));
+        const QString warning = program.WaitForWindow(QStringLiteral("^Achtung$"));
+        ASSERT_FALSE(warning.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(warning, {QStringLiteral("Return")}));
+        const QString dialog = program.WaitForWindow(QStringLiteral("^Drucken$"));
+        ASSERT_FALSE(dialog.isEmpty()) << FCopy.LogText().toStdString();
+        // The first page is all there is to type.
+        ASSERT_TRUE(program.Type(dialog, QStringLiteral("2")));
+        ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+        doc = WaitForCapturedJob(Title(2), 60000);
+        WaitUntilPrinted(queue.Name());
+        Quit(program, window);
+    }
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
+    ASSERT_FALSE(doc.isEmpty()) << FCopy.LogText().toStdString();
+    EXPECT_THAT(PdfText(doc, true, 1, 1).toStdString(), HasSubstr("Seite 2"));
+    EXPECT_EQ(Closed(), 40);
     qunsetenv("PRINTER");
 }
 
