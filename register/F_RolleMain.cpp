@@ -707,10 +707,21 @@ void TForm_RolleMain::UrkundenRolleabSeite1Click()
     PrintDeedRegister(PrintDialog2, true);
 }
 
+// A printout reads the deeds as the database holds them: the deed being edited is saved once,
+// before anything else. When that is refused (its message has been shown), the command ends there
+// and the deed stays in edit, so that the clerk can put it right.
+void TForm_RolleMain::PostPendingDeed()
+{
+    TDataSet &deeds = *DataModul_Notar->DeedsDataSet();
+    if (deeds.State() == TDataSetState::Edit || deeds.State() == TDataSetState::Insert)
+        deeds.Post();
+}
+
 // Printing closes every deed it lays out, so the user confirms first. The deeds are closed only
 // when the finished document reached the printer or its file; every failure says so.
 void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
 {
+    PostPendingDeed();
     if (ShowMessageBox(QStringLiteral("Achtung"),
                        QStringLiteral("Nach dem Drucken können Sue die Einträge nicht mehr "
                                       "verändern.\r\rBitte prüfen Sie vorher die "
@@ -765,6 +776,7 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
 
 void TForm_RolleMain::NamensRolle1Click()
 {
+    PostPendingDeed();
     std::unique_ptr<QPrinter> printer = NewPrinter();
     if (!ExecutePrintDialog(*printer, PrintDialog1, this))
         return;

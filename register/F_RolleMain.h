@@ -153,6 +153,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
     void FormClose();
     void CloseOtherWindowsAndQuit();
+    void PostPendingDeed();
     void PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage);
     void ShowDeedRegisterFailure(const QString &destination, const std::exception &error, bool delivered);
     void BindControls();

@@ -1,23 +1,30 @@
 // The main window's print commands on a real database and real print queues: the first page of
 // "Urkunden-Rolle ab Seite ..." is applied once, by the program; no page choice of the print
 // system (left by the dialog, saved by the user or on the queue) leaves out pages, and every deed of
-// the year is closed; a queue that refuses the job gives one message naming the queue, the reason
-// and that no deed was closed.
+// the year is closed; a pending edit that is refused ends the command with its one message; a queue
+// that refuses the job gives one message naming the queue, the reason and that no deed was closed.
 #include "platform/clock.h"
+#include "platform/dataset.h"
+#include "platform/db_binder.h"
+#include "platform/db_navigator.h"
 #include "platform/u_printcanvas.h"
 #include "platform/u_printjob.h"
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
 #include "support/print_cups.h"
 #include "support/print_pdf.h"
 #include "support/startup_programfolder.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -191,6 +198,36 @@ TEST_F(PrintCommands, QueueDefaultsThatLeaveOutPagesDoNotApply)
     const std::string options = CapturedJobOptions(doc).toStdString();
     EXPECT_THAT(options, HasSubstr("page-set=all"));
     EXPECT_THAT(options, HasSubstr("page-ranges=1-2147483647"));
+}
+
+// A deed in edit whose date lies outside the active year: each print command saves it once, shows
+// the one message of the refusal and ends there, with the deed still in edit.
+TEST_F(PrintCommands, RefusedPendingEditEndsThePrintCommandWithItsOneMessage)
+{
+    TForm_RolleMain &w = Start();
+    int dialogs = 0;
+    SetPrintDialogHandler([&](QPrinter &, TPrintDialogOptions &) {
+        ++dialogs;
+        return false;
+    });
+    w.DBNavigator1->BtnClick(TDBNavigator::nbLast);
+    for (QAction *command : {w.Drucken1, w.UrkundenRolleabSeite1, w.NamensRolle1}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        Messages.Entries.clear();
+        w.Edit1->trigger();
+        w.JvDBDateEdit1->setFocus();
+        w.JvDBDateEdit1->selectAll();
+        QTest::keyClicks(w.JvDBDateEdit1, QStringLiteral("30.12.%1").arg(Year - 1));
+        command->trigger();
+        ASSERT_EQ(Messages.Entries.size(), 1u);
+        EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+        EXPECT_EQ(Messages.Entries[0].Text, kMsgYearMismatch);
+        EXPECT_EQ(DataModul_Notar->DeedsDataSet()->State(), TDataSetState::Edit);
+        EXPECT_EQ(w.JvDBDateEdit1->text(), QStringLiteral("30.12.%1").arg(Year - 1));
+        w.DBNavigator1->BtnClick(TDBNavigator::nbCancel);
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
 }
 
 TEST_F(PrintCommands, RefusedJobSaysSoAndClosesNothing)
