@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -349,11 +350,19 @@ bool DefaultWait(const TPrintJobWait &wait, std::unique_ptr<QProgressDialog> &di
     dialog->setLabelText(wait.Text);
     if (dialog->wasCanceled())
         return false;
+    QElapsedTimer waited;
+    waited.start();
     QEventLoop loop;
     QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
     QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
     loop.exec();
-    return !dialog->wasCanceled();
+    if (dialog->wasCanceled())
+        return false;
+    // An application that is quitting runs no event loop any more: the pause is kept all the same,
+    // so that the scheduler is not asked without end.
+    if (const qint64 left = pauseMs - waited.elapsed(); left > 0)
+        QThread::msleep(unsigned(left));
+    return true;
 }
 } // namespace
 
