@@ -1,14 +1,15 @@
 #include "platform/u_printcanvas.h"
 
-#include "platform/u_printjob.h"
-
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPen>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <algorithm>
 
 // ---- TDocumentGuard ---------------------------------------------------------------------------
@@ -337,65 +338,95 @@ void SetPrinterFactory(TPrinterFactory factory)
     PrinterFactory() = std::move(factory);
 }
 
-void TakePageRanges(QPrinter &printer, TPrintDialogOptions &options)
+namespace
 {
-    QStringList cups = PrinterCupsOptions(printer);
-    for (qsizetype i = 0; i + 1 < cups.size(); i += 2) {
-        if (cups[i].compare(QLatin1String("page-ranges"), Qt::CaseInsensitive) != 0)
-            continue;
-        // "2", "2-5" or "2-5,8": the register starts at the first page named.
-        static const QRegularExpression first(QStringLiteral("^\\s*(\\d+)"));
-        const QRegularExpressionMatch m = first.match(cups[i + 1]);
-        if (options.PageNums && m.hasMatch() && m.captured(1).toInt() > 0) {
-            options.PrintRange = TPrintRange::prPageNums;
-            options.FromPage = m.captured(1).toInt();
-            options.ToPage = std::max(options.FromPage, options.ToPage);
-        }
-        cups.remove(i, 2);
-        i -= 2;
+// Qt's print dialog as the print commands offer it. Qt sets up its page widgets each time the
+// dialog is shown, so they are put in order once it is visible.
+class TPrintDialog : public QPrintDialog
+{
+  public:
+    TPrintDialog(QPrinter *printer, bool firstPageOnly, QWidget *parent)
+        : QPrintDialog(printer, parent), FFirstPageOnly(firstPageOnly)
+    {
     }
-    SetPrinterCupsOptions(printer, cups);
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible);
+        if (visible)
+            OfferPages();
+    }
+
+  private:
+    template <class T> T *Child(QObject *parent, const char *name) const
+    {
+        return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
+    }
+    void OfferPages();
+    bool FFirstPageOnly;
+};
+
+void TPrintDialog::OfferPages()
+{
+    // Every deed the register lays out is closed, so the print system must not leave out pages:
+    // no page set (odd or even), no page list, no current page, no selection. Only the deed
+    // register from a chosen page picks a first page, and the printout applies it itself.
+    auto *range = Child<QWidget>(this, "gbPrintRange");
+    if (!range)
+        return;
+    if (!FFirstPageOnly) {
+        range->hide();
+        return;
+    }
+    for (const char *name : {"printAll", "printSelection", "printCurrentPage", "pagesRadioButton",
+                             "pagesLineEdit", "pageSetLabel", "pageSetCombo", "label_3", "to"})
+        if (auto *w = Child<QWidget>(range, name))
+            w->hide();
+    auto *fromRadio = Child<QRadioButton>(range, "printRange");
+    auto *from = Child<QSpinBox>(range, "from");
+    if (!fromRadio || !from)
+        return;
+    fromRadio->setChecked(true);
+    fromRadio->setText(QStringLiteral("ab Seite"));
+    // The page is all the clerk chooses here: the settings stand open on it, ready to be typed over.
+    auto *settings = Child<QWidget>(this, "QPrintSettingsOutput");
+    if (settings && settings->isHidden()) {
+        if (auto *buttons = findChild<QDialogButtonBox *>()) {
+            for (QAbstractButton *b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::ResetRole)
+                    b->click();
+        }
+    }
+    if (auto *tabs = Child<QTabWidget>(this, "tabs"))
+        if (auto *copies = Child<QWidget>(tabs, "copiesTab"))
+            tabs->setCurrentWidget(copies);
+    from->setFocus(Qt::OtherFocusReason);
+    from->selectAll();
 }
+} // namespace
 
 bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent)
 {
-    if (PrintDialogHandler()) {
-        if (!PrintDialogHandler()(printer, options))
-            return false;
-        TakePageRanges(printer, options);
-        return true;
-    }
+    if (PrintDialogHandler())
+        return PrintDialogHandler()(printer, options);
 
-    QPrintDialog dialog(&printer, parent);
-    // The printouts pick their pages themselves (the first page of the deed register); the
-    // dialog's free page field would have the print system pick a second time.
-    for (const char *name : {"pagesRadioButton", "pagesLineEdit"})
-        if (auto *w = dialog.findChild<QWidget *>(QLatin1String(name)))
-            w->hide();
+    TPrintDialog dialog(&printer, options.PageNums, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, options.PageNums);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, !options.DisablePrintToFile);
     if (options.PageNums) {
         dialog.setMinMax(options.MinPage, options.MaxPage);
-        if (options.FromPage > 0 && options.FromPage <= options.ToPage)
-            printer.setFromTo(options.FromPage, options.ToPage);
-        dialog.setPrintRange(options.PrintRange == TPrintRange::prPageNums ? QAbstractPrintDialog::PageRange
-                                                                           : QAbstractPrintDialog::AllPages);
+        const int from =
+            std::clamp(options.FromPage, std::max(options.MinPage, 1), std::max(options.MaxPage, 1));
+        printer.setFromTo(from, std::max(from, options.ToPage));
+        dialog.setPrintRange(QAbstractPrintDialog::PageRange);
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    TakePageRanges(printer, options);
-    switch (dialog.printRange()) {
-    case QAbstractPrintDialog::PageRange:
+    if (options.PageNums) {
         options.PrintRange = TPrintRange::prPageNums;
-        options.FromPage = printer.fromPage();
-        options.ToPage = printer.toPage();
-        break;
-    case QAbstractPrintDialog::Selection:
-        options.PrintRange = TPrintRange::prSelection;
-        break;
-    default:
+        options.FromPage = printer.fromPage() > 0 ? printer.fromPage() : std::max(options.MinPage, 1);
+        options.ToPage = std::max(options.FromPage, printer.toPage());
+    } else {
         options.PrintRange = TPrintRange::prAllPages;
-        break;
     }
     return true;
 }

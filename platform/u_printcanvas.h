@@ -7,33 +7,19 @@
 // TRecordingPrintCanvas records every call for tests and can be told to fail.
 // The print target (which QPrinter, which dialog) is replaceable, so that tests can print into a
 // PDF file or to a real print queue.
+#include "platform/u_printerror.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 class QFontMetrics;
 class QPainter;
 class QPrinter;
 class QWidget;
-
-// Every failure of the printer: a document that does not begin, a page that does not come, a
-// document that cannot be finished, a page or font the printout cannot lay out on.
-class EPrintError : public std::runtime_error
-{
-  public:
-    explicit EPrintError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString &Message() const { return FMessage; }
-
-  private:
-    QString FMessage;
-};
 
 enum class TFontPitch { fpDefault, fpFixed, fpVariable };
 
@@ -222,7 +208,9 @@ enum class TPrintRange { prAllPages, prSelection, prPageNums };
 
 // The settings of a print dialog; a command keeps one per dialog, so that it remembers its last use.
 struct TPrintDialogOptions {
-    bool PageNums = false;           // offer a page range
+    // Offer the first page to print from ("ab Seite"), and nothing else of pages. Without it the
+    // dialog offers no page choice at all: the printout prints every page it lays out.
+    bool PageNums = false;
     bool DisablePrintToFile = false; // do not offer printing to a file
     int MinPage = 0;
     int MaxPage = 0;
@@ -235,11 +223,10 @@ struct TPrintDialogOptions {
 };
 
 // The platform print dialog on the printer: true when the user chose to print. The printer and
-// the options then hold the user's choice.
+// the options then hold the user's choice. Its own page choices (page set, page list, range to a
+// last page, current page, selection) are not offered: the printouts choose their pages
+// themselves, and the print job drops whatever would select pages a second time.
 bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent = nullptr);
-// Applies a page range that the dialog left among the printer's queue options exactly once: as the
-// first page when the dialog offers pages, else not at all; either way it goes no further.
-void TakePageRanges(QPrinter &printer, TPrintDialogOptions &options);
 // Test seam: answers every print dialog until called again with an empty function.
 using TPrintDialogHandler = std::function<bool(QPrinter &printer, TPrintDialogOptions &options)>;
 void SetPrintDialogHandler(TPrintDialogHandler handler);

@@ -1,21 +1,42 @@
 #include "platform/u_printjob.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPageLayout>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QProgressDialog>
-#include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
 // Where Qt's CUPS support keeps the queue options the print dialog chose on a printer.
 const auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Options with which the print system leaves out pages of a document. The printouts choose their
+// pages themselves and close what they lay out: a second choice would leave deeds closed that
+// never came out of the printer.
+bool DropsPages(const QString &option)
+{
+    return option.compare(QLatin1String("page-set"), Qt::CaseInsensitive) == 0 ||
+           option.compare(QLatin1String("page-ranges"), Qt::CaseInsensitive) == 0;
+}
 
 TPrintJobWaitHandler &WaitHandler()
 {
@@ -23,41 +44,103 @@ TPrintJobWaitHandler &WaitHandler()
     return handler;
 }
 
-QString CupsError()
+QString SystemText(int errnum)
 {
-    const QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
-    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        return QStringLiteral("Das Drucksystem ist nicht erreichbar (%1).").arg(reason);
-    return reason.isEmpty() ? QStringLiteral("Das Drucksystem gab keine Antwort.") : reason;
+    return QString::fromLocal8Bit(strerror(errnum));
 }
 
-QString StateText(ipp_jstate_t state)
+// A German sentence, the printer's own message where it has one, and the print system's text.
+QString Reason(const QString &sentence, const QString &printerMessage, const QString &systemText)
+{
+    QString text = sentence;
+    if (!printerMessage.isEmpty())
+        text += QStringLiteral(" Der Drucker meldet: „%1“.").arg(printerMessage);
+    if (!systemText.isEmpty())
+        text += QStringLiteral(" (%1)").arg(systemText);
+    return text;
+}
+
+QString Unreachable(const QString &systemText)
+{
+    return Reason(QStringLiteral("Das Drucksystem (CUPS) ist nicht erreichbar."), QString(), systemText);
+}
+
+// Why a file could not be written, in German, with the system's text.
+QString FileError(int errnum, const QString &path)
+{
+    const QString dir = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    QString sentence;
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+        sentence = QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei für „%1“.").arg(path);
+        break;
+    case EFBIG:
+        sentence = QStringLiteral("„%1“ wird größer, als das System eine Datei werden lässt.").arg(path);
+        break;
+    case EACCES:
+    case EPERM:
+        sentence = QStringLiteral("Sie haben keine Berechtigung, „%1“ zu schreiben.").arg(path);
+        break;
+    case EROFS:
+        sentence = QStringLiteral("Der Datenträger von „%1“ ist schreibgeschützt.").arg(path);
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        sentence = QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(dir);
+        break;
+    case EISDIR:
+        sentence = QStringLiteral("„%1“ ist ein Ordner.").arg(path);
+        break;
+    case EIO:
+        sentence =
+            QStringLiteral("Beim Schreiben von „%1“ hat der Datenträger einen Fehler gemeldet.").arg(path);
+        break;
+    default:
+        sentence = QStringLiteral("„%1“ konnte nicht geschrieben werden.").arg(path);
+        break;
+    }
+    return Reason(sentence, QString(), SystemText(errnum));
+}
+
+// Writes all of data to the descriptor; false with errno set when the system takes less.
+bool WriteAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+QString JobStateText(ipp_jstate_t state)
 {
     switch (state) {
     case IPP_JSTATE_PENDING:
         return QStringLiteral("wartet");
     case IPP_JSTATE_HELD:
-        return QStringLiteral("angehalten");
+        return QStringLiteral("ist angehalten");
     case IPP_JSTATE_PROCESSING:
         return QStringLiteral("wird gedruckt");
     case IPP_JSTATE_STOPPED:
-        return QStringLiteral("gestoppt");
+        return QStringLiteral("ist gestoppt");
     case IPP_JSTATE_CANCELED:
-        return QStringLiteral("abgebrochen");
+        return QStringLiteral("wurde abgebrochen");
     case IPP_JSTATE_ABORTED:
-        return QStringLiteral("vom Drucksystem abgebrochen");
+        return QStringLiteral("wurde vom Drucksystem abgebrochen");
     case IPP_JSTATE_COMPLETED:
-        return QStringLiteral("fertig");
+        return QStringLiteral("ist fertig");
     }
     return QString::number(int(state));
 }
-
-// One answer of the scheduler about a job and its queue.
-struct TJobStatus {
-    ipp_jstate_t Job = IPP_JSTATE_PENDING;
-    ipp_pstate_t Printer = IPP_PSTATE_IDLE;
-    QString Message; // what the backend or the scheduler last said
-};
 
 QString AttributeText(ipp_t *response, const char *name)
 {
@@ -66,60 +149,219 @@ QString AttributeText(ipp_t *response, const char *name)
     return text ? QString::fromUtf8(text).trimmed() : QString();
 }
 
-TJobStatus QueryJob(const QString &queue, int jobId)
+// Every keyword of a multi-valued attribute but "none", joined.
+QString AttributeKeywords(ipp_t *response, const char *name)
 {
-    TJobStatus status;
-    char uri[HTTP_MAX_URI];
-    snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", jobId);
-    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        ippDelete(response);
-        throw EPrintError(CupsError());
-    }
-    if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
-        status.Job = ipp_jstate_t(ippGetInteger(a, 0));
-    status.Message = AttributeText(response, "job-printer-state-message");
-    ippDelete(response);
-
-    const QByteArray printerUri = "ipp://localhost/printers/" + queue.toUtf8();
-    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, printerUri.constData());
-    response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-        ippDelete(response);
-        throw EPrintError(CupsError());
-    }
-    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
-        status.Printer = ipp_pstate_t(ippGetInteger(a, 0));
-    const QString printerMessage = AttributeText(response, "printer-state-message");
-    if (!printerMessage.isEmpty())
-        status.Message = printerMessage;
-    ippDelete(response);
-    return status;
+    QStringList words;
+    if (ipp_attribute_t *a = ippFindAttribute(response, name, IPP_TAG_ZERO))
+        for (int i = 0; i < ippGetCount(a); ++i)
+            if (const char *w = ippGetString(a, i, nullptr); w && strcmp(w, "none") != 0)
+                words << QString::fromUtf8(w);
+    return words.join(QStringLiteral(", "));
 }
 
-// Keeps the window answering while the job is under way and lets the user give up waiting.
-bool DefaultWait(const QString &queue, const QString &state, std::unique_ptr<QProgressDialog> &dialog)
+// Why the scheduler's local socket takes no connection (libcups reports every failed connect as a
+// host that is down); 0 for a scheduler over the network, or when the socket does take one.
+int LocalSocketError(const char *server)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        if (!dialog) {
-            dialog = std::make_unique<QProgressDialog>();
-            dialog->setWindowTitle(QStringLiteral("Drucken"));
-            dialog->setCancelButtonText(QStringLiteral("&Abbruch"));
-            dialog->setRange(0, 0);
-            dialog->setMinimumDuration(0);
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->show();
+    if (!server || server[0] != '/')
+        return 0;
+    sockaddr_un address{};
+    if (strlen(server) >= sizeof address.sun_path)
+        return ENAMETOOLONG;
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, server);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    const int error = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// One answer of the scheduler about a queue.
+struct TPrinterStatus {
+    ipp_pstate_t State = IPP_PSTATE_IDLE;
+    QString Message; // printer-state-message: the queue's own reason, what the backend last said
+    QString Reasons; // printer-state-reasons
+    QString PageSetDefault;
+    bool HasPageRangesDefault = false;
+};
+
+// One answer of the scheduler about a job.
+struct TJobStatus {
+    bool Known = true; // false when the scheduler has no job of that number
+    QString Refusal;   // why the scheduler tells nothing of the job
+    ipp_jstate_t State = IPP_JSTATE_PENDING;
+    QString Message; // job-printer-state-message: what the printer said while it had the job
+    QString Reasons; // job-state-reasons
+};
+} // namespace
+
+// The connection to the scheduler, made afresh after every failure, so that the job is followed
+// on once a restarted scheduler answers again. Connecting and every request wait a bounded time:
+// the window must answer while the print system does not.
+class TPrintJob::TScheduler
+{
+  public:
+    ~TScheduler() { Close(); }
+
+    // The connection, or null with Unreachable() telling why.
+    http_t *Http()
+    {
+        if (!FHttp) {
+            // Made without connecting, so that a failed connect leaves its reason behind.
+            FHttp =
+                httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+            if (!FHttp) {
+                FUnreachable = QString::fromUtf8(cupsLastErrorString()).trimmed();
+                return nullptr;
+            }
+            if (httpReconnect2(FHttp, ConnectMs, nullptr) != 0) {
+                const int error = LocalSocketError(cupsServer());
+                FUnreachable = SystemText(error ? error : httpError(FHttp));
+                Close();
+                return nullptr;
+            }
+            httpSetTimeout(
+                FHttp, RequestSeconds, [](http_t *, void *) { return 0; }, nullptr);
         }
-        dialog->setLabelText(QStringLiteral("Der Druckauftrag an „%1“ %2 …").arg(queue, state));
-        if (dialog->wasCanceled())
-            return false;
+        return FHttp;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(100);
+    void Close()
+    {
+        if (FHttp)
+            httpClose(FHttp);
+        FHttp = nullptr;
+    }
+    // The scheduler's answer; null when it gave none (the connection is dropped then, and
+    // Unreachable() tells why).
+    ipp_t *Do(ipp_t *request, const char *resource = "/")
+    {
+        http_t *http = Http();
+        if (!http) {
+            ippDelete(request);
+            return nullptr;
+        }
+        ipp_t *response = cupsDoRequest(http, request, resource);
+        if (!response)
+            Lost();
+        return response;
+    }
+    // After a call that got no answer: drops the connection and keeps the reason.
+    void Lost()
+    {
+        FUnreachable = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        Close();
+    }
+    const QString &Unreachable() const { return FUnreachable; }
+
+    // The queue's state; false when the scheduler did not answer.
+    bool QueryPrinter(const QString &queue, TPrinterStatus &status)
+    {
+        static const char *const wanted[] = {"printer-state", "printer-state-message",
+                                             "printer-state-reasons", "page-set-default",
+                                             "page-ranges-default"};
+        const QByteArray uri = "ipp://localhost/printers/" + queue.toUtf8();
+        ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        ipp_t *response = Do(request);
+        if (!response)
+            return false;
+        if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+            status.State = ipp_pstate_t(ippGetInteger(a, 0));
+        status.Message = AttributeText(response, "printer-state-message");
+        status.Reasons = AttributeKeywords(response, "printer-state-reasons");
+        status.PageSetDefault = AttributeText(response, "page-set-default");
+        status.HasPageRangesDefault =
+            ippFindAttribute(response, "page-ranges-default", IPP_TAG_ZERO) != nullptr;
+        ippDelete(response);
+        return true;
+    }
+
+    // The job's state; false when the scheduler did not answer.
+    bool QueryJob(int jobId, TJobStatus &status)
+    {
+        static const char *const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+        char uri[HTTP_MAX_URI];
+        snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", jobId);
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        ipp_t *response = Do(request);
+        if (!response)
+            return false;
+        const ipp_status_t code = ippGetStatusCode(response);
+        if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+            // The scheduler is there but cannot serve yet (starting, stopping): as if it were away.
+            ippDelete(response);
+            Lost();
+            return false;
+        }
+        status.Known = code != IPP_STATUS_ERROR_NOT_FOUND;
+        if (status.Known && code > IPP_STATUS_OK_CONFLICTING)
+            status.Refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        if (ipp_attribute_t *a = ippFindAttribute(response, "job-state", IPP_TAG_ENUM))
+            status.State = ipp_jstate_t(ippGetInteger(a, 0));
+        status.Message = AttributeText(response, "job-printer-state-message");
+        status.Reasons = AttributeKeywords(response, "job-state-reasons");
+        ippDelete(response);
+        return true;
+    }
+
+  private:
+    static constexpr int ConnectMs = 3000;
+    static constexpr double RequestSeconds = 30.0;
+    http_t *FHttp = nullptr;
+    QString FUnreachable;
+};
+
+namespace
+{
+// Keeps the window answering while the job is under way and lets the user give up waiting.
+bool DefaultWait(const TPrintJobWait &wait, std::unique_ptr<QProgressDialog> &dialog)
+{
+    const int pauseMs = wait.Reachable ? 200 : 1000;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QThread::msleep(pauseMs);
+        return true;
+    }
+    if (!dialog) {
+        dialog = std::make_unique<QProgressDialog>();
+        // A printer's own message may be long: it wraps rather than widen the window past the screen.
+        auto *label = new QLabel;
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        dialog->setLabel(label);
+        dialog->setMinimumWidth(420);
+        dialog->setCancelButtonText(QStringLiteral("&Abbruch"));
+        dialog->setRange(0, 0);
+        dialog->setMinimumDuration(0);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+    }
+    // The title tells too, so that whoever looks at the window list sees it.
+    dialog->setWindowTitle(wait.Reachable ? QStringLiteral("Drucken")
+                                          : QStringLiteral("Drucken – Drucksystem nicht erreichbar"));
+    dialog->setLabelText(wait.Text);
+    if (dialog->wasCanceled())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
+    QObject::connect(dialog.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (dialog->wasCanceled())
+        return false;
+    // An application that is quitting runs no event loop any more: the pause is kept all the same,
+    // so that the scheduler is not asked without end.
+    if (const qint64 left = pauseMs - waited.elapsed(); left > 0)
+        QThread::msleep(unsigned(left));
     return true;
 }
 } // namespace
@@ -178,12 +420,9 @@ TPrintJob::TPrintJob(const QPrinter &chosen)
         break;
     }
     const QStringList dialogOptions = PrinterCupsOptions(chosen);
-    for (qsizetype i = 0; i + 1 < dialogOptions.size(); i += 2) {
-        // The printouts choose their pages themselves; a range here would select a second time.
-        if (dialogOptions[i].compare(QLatin1String("page-ranges"), Qt::CaseInsensitive) == 0)
-            continue;
-        FOptions << dialogOptions[i] << dialogOptions[i + 1];
-    }
+    for (qsizetype i = 0; i + 1 < dialogOptions.size(); i += 2)
+        if (!DropsPages(dialogOptions[i]))
+            FOptions << dialogOptions[i] << dialogOptions[i + 1];
 }
 
 TPrintJob::~TPrintJob() = default;
@@ -191,6 +430,11 @@ TPrintJob::~TPrintJob() = default;
 QString TPrintJob::DestinationName() const
 {
     return ToFile() ? FOutputFile : FQueue;
+}
+
+QString TPrintJob::JobName() const
+{
+    return QStringLiteral("%1-%2").arg(FQueue).arg(FJobId);
 }
 
 void TPrintJob::Submit()
@@ -218,78 +462,245 @@ void TPrintJob::WriteFile()
 {
     QFile source(FPdf->outputFileName());
     if (!source.open(QIODevice::ReadOnly))
-        throw EPrintError(source.errorString());
+        throw EPrintError(
+            QStringLiteral("Das Dokument konnte nicht gelesen werden (%1).").arg(source.errorString()));
     const QByteArray data = source.readAll();
-    const QFileInfo info(FOutputFile);
-    if (info.exists() && !info.isFile()) {
-        // A device or pipe cannot be replaced: write straight to it, unbuffered, so that every
-        // refused byte is seen.
-        QFile target(FOutputFile);
-        if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || target.write(data) != data.size())
-            throw EPrintError(target.errorString());
-        target.close();
-        if (target.error() != QFileDevice::NoError)
-            throw EPrintError(target.errorString());
+    const QFileInfo chosen(FOutputFile);
+    // A link is followed: the file it names gets the printout.
+    const QByteArray target = QFile::encodeName(chosen.exists() ? chosen.canonicalFilePath() : FOutputFile);
+    struct stat info {
+    };
+    const bool exists = ::stat(target.constData(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or pipe cannot be replaced: write straight to it, so that every refused byte
+        // is seen.
+        const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw EPrintError(FileError(errno, FOutputFile));
+        const bool written = WriteAll(fd, data);
+        const int error = errno;
+        const bool closed = ::close(fd) == 0;
+        if (!written || !closed)
+            throw EPrintError(FileError(written ? errno : error, FOutputFile));
         return;
     }
-    // A file is replaced only once the new one is written whole; unbuffered, so that a full disk
-    // shows in the write itself.
-    QSaveFile target(FOutputFile);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || target.write(data) != data.size() ||
-        !target.commit())
-        throw EPrintError(target.errorString());
+    // A file is replaced only once the new one is on the disk whole: written next to it, synced,
+    // then renamed over it.
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw EPrintError(FileError(errno, FOutputFile));
+    mode_t mode = info.st_mode & 07777;
+    if (!exists) {
+        // mkstemp makes the file private; a printout is as readable as any file the user saves.
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.constData(), target.constData()) == 0)
+        return;
+    if (ok)
+        error = errno;
+    ::unlink(temp.constData());
+    throw EPrintError(FileError(error, FOutputFile));
 }
 
 void TPrintJob::SubmitToQueue()
 {
-    cups_option_t *options = nullptr;
+    FScheduler = std::make_unique<TScheduler>();
+    TPrinterStatus printer;
+    if (!FScheduler->QueryPrinter(FQueue, printer))
+        throw EPrintError(Unreachable(FScheduler->Unreachable()));
+
+    // A page choice saved on the queue itself applies to every job that names none: name the
+    // whole document instead.
+    QStringList options = FOptions;
+    if (!printer.PageSetDefault.isEmpty() && printer.PageSetDefault != QLatin1String("all"))
+        options << QStringLiteral("page-set") << QStringLiteral("all");
+    if (printer.HasPageRangesDefault)
+        options << QStringLiteral("page-ranges") << QStringLiteral("1-%1").arg(INT_MAX);
+
+    cups_option_t *cupsOptions = nullptr;
     int count = 0;
-    for (qsizetype i = 0; i + 1 < FOptions.size(); i += 2)
-        count = cupsAddOption(FOptions[i].toUtf8().constData(), FOptions[i + 1].toUtf8().constData(), count,
-                              &options);
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        count = cupsAddOption(options[i].toUtf8().constData(), options[i + 1].toUtf8().constData(), count,
+                              &cupsOptions);
     const QByteArray queue = FQueue.toUtf8();
     const QByteArray file = QFile::encodeName(FPdf->outputFileName());
     const QByteArray title = FPdf->docName().toUtf8();
-    FJobId = cupsPrintFile(queue.constData(), file.constData(), title.constData(), count, options);
-    cupsFreeOptions(count, options);
-    if (FJobId <= 0) {
-        FJobId = 0;
-        throw EPrintError(CupsError());
+    http_t *http = FScheduler->Http();
+    FJobId = http ? cupsPrintFile2(http, queue.constData(), file.constData(), title.constData(), count,
+                                   cupsOptions)
+                  : 0;
+    cupsFreeOptions(count, cupsOptions);
+    if (FJobId > 0) {
+        WaitForJob();
+        return;
     }
-    WaitForJob();
+    FJobId = 0;
+    if (!http)
+        throw EPrintError(Unreachable(FScheduler->Unreachable()));
+    const ipp_status_t status = cupsLastError();
+    const QString systemText = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: {
+        // The queue's own reason (cupsreject -r) is what the clerk can act on.
+        TPrinterStatus refusing;
+        FScheduler->QueryPrinter(FQueue, refusing);
+        throw EPrintError(
+            Reason(QStringLiteral("Der Drucker „%1“ nimmt zurzeit keine Druckaufträge an.").arg(FQueue),
+                   refusing.Message, systemText));
+    }
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        throw EPrintError(Reason(QStringLiteral("Den Drucker „%1“ gibt es im Drucksystem nicht.").arg(FQueue),
+                                 QString(), systemText));
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+        throw EPrintError(
+            Reason(QStringLiteral("Das Drucksystem erlaubt keinen Druckauftrag an „%1“.").arg(FQueue),
+                   QString(), systemText));
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_INTERNAL:
+        FScheduler->Close();
+        throw EPrintError(Unreachable(systemText));
+    default:
+        throw EPrintError(Reason(
+            QStringLiteral("Das Drucksystem hat den Druckauftrag an „%1“ nicht angenommen.").arg(FQueue),
+            QString(), systemText));
+    }
 }
 
 void TPrintJob::WaitForJob()
 {
     std::unique_ptr<QProgressDialog> dialog;
+    const auto wait = [&](const TPrintJobWait &w) {
+        return WaitHandler() ? WaitHandler()(w) : DefaultWait(w, dialog);
+    };
     for (;;) {
-        const TJobStatus status = QueryJob(FQueue, FJobId);
-        if (status.Job == IPP_JSTATE_COMPLETED)
+        TJobStatus job;
+        TPrinterStatus printer;
+        if (!FScheduler->QueryJob(FJobId, job) || !FScheduler->QueryPrinter(FQueue, printer)) {
+            // A restarted print server, a scheduler that stopped: the job it holds is not lost
+            // and may yet print. Keep asking until it answers, and follow the job on then.
+            const QString why = Unreachable(FScheduler->Unreachable());
+            const TPrintJobWait w{
+                QStringLiteral(
+                    "%1\nDer Druckauftrag %2 an „%3“ wird weiter verfolgt, sobald es wieder antwortet.")
+                    .arg(why, JobName(), FQueue),
+                false};
+            if (!wait(w))
+                throw EPrintJobPending(
+                    QStringLiteral(
+                        "%1 Der Druckauftrag %2 an „%3“ konnte deshalb nicht zurückgezogen werden und kann "
+                        "noch aus dem Drucker kommen. Sie können ihn in der Druckerverwaltung abbrechen, "
+                        "zum Beispiel mit dem Befehl „cancel %2“.")
+                        .arg(why, JobName(), FQueue),
+                    FQueue, FJobId);
+            continue;
+        }
+        if (!job.Known)
+            throw EPrintJobPending(
+                QStringLiteral(
+                    "Das Drucksystem kennt den Druckauftrag %1 an „%2“ nicht mehr; ob er gedruckt wurde, "
+                    "lässt sich nicht sagen. Bitte sehen Sie am Drucker nach.")
+                    .arg(JobName(), FQueue),
+                FQueue, FJobId);
+        if (!job.Refusal.isEmpty())
+            throw EPrintJobPending(
+                Reason(QStringLiteral(
+                           "Das Drucksystem gibt über den Druckauftrag %1 an „%2“ keine Auskunft; ob er "
+                           "gedruckt wird, lässt sich nicht sagen. Sie können ihn in der "
+                           "Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl „cancel %1“.")
+                           .arg(JobName(), FQueue),
+                       QString(), job.Refusal),
+                FQueue, FJobId);
+        if (job.State == IPP_JSTATE_COMPLETED)
             return;
-        const QString reason = status.Message.isEmpty()
-                                   ? QStringLiteral("Auftrag %1").arg(StateText(status.Job))
-                                   : status.Message;
-        if (status.Job >= IPP_JSTATE_STOPPED) {
-            Withdraw();
-            throw EPrintError(reason);
-        }
+        const QString printerMessage = job.Message.isEmpty() ? printer.Message : job.Message;
+        if (job.State == IPP_JSTATE_CANCELED)
+            throw EPrintError(
+                Reason(QStringLiteral("Der Druckauftrag %1 an „%2“ wurde im Drucksystem abgebrochen.")
+                           .arg(JobName(), FQueue),
+                       printerMessage, job.Reasons));
+        if (job.State == IPP_JSTATE_ABORTED)
+            throw EPrintError(
+                Reason(QStringLiteral("Der Drucker „%1“ konnte den Druckauftrag %2 nicht drucken.")
+                           .arg(FQueue, JobName()),
+                       printerMessage, job.Reasons));
         // A stopped queue keeps the job until someone starts it again: it has not printed.
-        if (status.Printer == IPP_PSTATE_STOPPED) {
-            Withdraw();
-            throw EPrintError(QStringLiteral("Der Drucker ist angehalten (%1).").arg(reason));
+        if (job.State == IPP_JSTATE_STOPPED || printer.State == IPP_PSTATE_STOPPED) {
+            WithdrawOrThrow(Reason(QStringLiteral("Der Drucker „%1“ ist angehalten.").arg(FQueue),
+                                   printer.Message.isEmpty() ? job.Message : printer.Message,
+                                   printer.Reasons.isEmpty() ? job.Reasons : printer.Reasons));
+            return;
         }
-        const QString state = StateText(status.Job);
-        const bool goOn = WaitHandler() ? WaitHandler()(state) : DefaultWait(FQueue, state, dialog);
-        if (!goOn) {
-            Withdraw();
-            throw EPrintError(QStringLiteral("Das Warten auf den Drucker wurde abgebrochen."));
+        QString text = QStringLiteral("Der Druckauftrag %1 an „%2“ %3 …")
+                           .arg(JobName(), FQueue, JobStateText(job.State));
+        if (!printerMessage.isEmpty())
+            text += QStringLiteral("\nDer Drucker meldet: „%1“").arg(printerMessage);
+        if (!wait(TPrintJobWait{text, true})) {
+            WithdrawOrThrow(QStringLiteral("Das Warten auf den Drucker wurde abgebrochen."));
+            return;
         }
     }
 }
 
 bool TPrintJob::Withdraw()
 {
-    if (FJobId <= 0)
+    QString refusal;
+    return Cancel(refusal);
+}
+
+bool TPrintJob::Cancel(QString &refusal)
+{
+    if (FJobId <= 0 || !FScheduler)
         return false;
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, FQueue.toUtf8().constData(), FJobId, 0) == IPP_STATUS_OK;
+    http_t *http = FScheduler->Http();
+    if (!http) {
+        refusal = Unreachable(FScheduler->Unreachable());
+        return false;
+    }
+    const ipp_status_t status = cupsCancelJob2(http, FQueue.toUtf8().constData(), FJobId, 0);
+    if (status == IPP_STATUS_OK)
+        return true;
+    refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
+        FScheduler->Lost();
+        refusal = Unreachable(refusal);
+    } else {
+        refusal =
+            Reason(QStringLiteral("Das Drucksystem hat das Zurückziehen abgelehnt."), QString(), refusal);
+    }
+    return false;
+}
+
+void TPrintJob::WithdrawOrThrow(const QString &reason)
+{
+    QString refusal;
+    if (Cancel(refusal))
+        throw EPrintError(
+            QStringLiteral("%1 Der Druckauftrag %2 wurde zurückgezogen.").arg(reason, JobName()));
+    // The job may have ended meanwhile: printed, it counts as printed.
+    TJobStatus job;
+    if (FScheduler && FScheduler->QueryJob(FJobId, job) && job.Known) {
+        if (job.State == IPP_JSTATE_COMPLETED)
+            return;
+        if (job.State == IPP_JSTATE_CANCELED || job.State == IPP_JSTATE_ABORTED)
+            throw EPrintError(reason);
+    }
+    throw EPrintJobPending(
+        QStringLiteral(
+            "%1 %2 Der Druckauftrag %3 an „%4“ konnte nicht zurückgezogen werden und kann noch aus dem "
+            "Drucker kommen. Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem "
+            "Befehl „cancel %3“.")
+            .arg(reason, refusal, JobName(), FQueue),
+        FQueue, FJobId);
 }

@@ -4,10 +4,10 @@
 // Qt's own CUPS engine hands the finished document to the scheduler and drops the answer, and its
 // PDF engine does not notice a file that could not be written. A printout that closes deeds must
 // know. So the document is drawn into a PDF file of our own first; Submit() then hands it to the
-// CUPS queue the user chose (through libcups, waiting until the scheduler reports the job done) or
-// copies it to the file the user chose, and raises EPrintError with the print system's reason when
-// either fails.
-#include "platform/u_printcanvas.h"
+// CUPS queue the user chose (through libcups, following the job until the scheduler reports it
+// done) or writes it to the file the user chose, and raises EPrintError with a German reason and
+// the print system's own text when either fails.
+#include "platform/u_printerror.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +21,8 @@ class TPrintJob
 {
   public:
     // Takes over what the user chose on the print dialog's printer: queue or output file, copies,
-    // duplex, paper and the queue's options. A page range is not taken over: the printouts pick
-    // their pages themselves.
+    // duplex, paper, n-up and the queue's other options. Nothing that leaves out pages is taken
+    // over (page set, page ranges): the printouts pick their pages themselves.
     explicit TPrintJob(const QPrinter &chosen);
     ~TPrintJob();
     TPrintJob(const TPrintJob &) = delete;
@@ -36,20 +36,31 @@ class TPrintJob
     bool ToFile() const { return !FOutputFile.isEmpty(); }
 
     // Hands the finished document to its destination and returns once it arrived: the scheduler
-    // reported the job completed, or the file was written whole. EPrintError with the reason
-    // otherwise; a job that failed or hangs on a stopped queue is cancelled first.
+    // reported the job completed, or the file was written whole. While the scheduler does not
+    // answer, the job is followed on until it does. EPrintError with the reason otherwise; a job
+    // that failed, hangs on a stopped queue or that the user gave up on is withdrawn first, and
+    // EPrintJobPending tells of one that could not be withdrawn and may still print.
     void Submit();
     // Cancels the submitted CUPS job where the scheduler still holds it; true when it did.
     bool Withdraw();
     int JobId() const { return FJobId; }
+    // The job as the print system names it ("queue-17"; lpstat and cancel take that name).
+    QString JobName() const;
 
   private:
+    class TScheduler;
     void SubmitToQueue();
     void WriteFile();
     void WaitForJob();
+    // Cancels the job; false with the print system's refusal otherwise.
+    bool Cancel(QString &refusal);
+    // Withdraws the job after a failure or when the user gave up; returns when it turns out to
+    // have completed all the same, throws otherwise (reason first).
+    void WithdrawOrThrow(const QString &reason);
 
     QTemporaryDir FDir;
     std::unique_ptr<QPrinter> FPdf;
+    std::unique_ptr<TScheduler> FScheduler;
     QString FQueue;
     QString FOutputFile;
     QStringList FOptions; // name, value, name, value, ...
@@ -60,7 +71,13 @@ class TPrintJob
 QStringList PrinterCupsOptions(const QPrinter &printer);
 void SetPrinterCupsOptions(QPrinter &printer, const QStringList &options);
 
-// Test seam: how long Submit waits between two looks at the job, and what it does meanwhile
-// (keeps the window answering by default). Returning false gives up waiting: the job is cancelled.
-using TPrintJobWaitHandler = std::function<bool(const QString &state)>;
+// What the wait for a submitted job shows: the job's state and the printer's own message, or that
+// the scheduler does not answer.
+struct TPrintJobWait {
+    QString Text;
+    bool Reachable = true;
+};
+// Test seam: what Submit does between two looks at the job (by default it shows the wait and keeps
+// the window answering for a moment). Returning false gives up waiting: the job is withdrawn.
+using TPrintJobWaitHandler = std::function<bool(const TPrintJobWait &wait)>;
 void SetPrintJobWaitHandler(TPrintJobWaitHandler handler);

@@ -171,9 +171,10 @@ int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &particip
     // The job is named when its document begins; later names are lost.
     const QString jobTitle = QStringLiteral("Ab Seite: %1").arg(firstPage) + report.Title;
     canvas.SetTitle(jobTitle);
-    // The user's pending edit is stored whatever becomes of the printout.
+    // The user's pending edit is stored whatever becomes of the printout. A refused one ends the
+    // printing before it starts: the register would show the deed without the edit.
     if (deeds.State() == TDataSetState::Edit || deeds.State() == TDataSetState::Insert)
-        PostPendingEdit(deeds);
+        deeds.Post();
 
     // Every closing stays in one transaction until the document has reached the printer: a
     // printout that fails, or a program that dies before, leaves every deed open.

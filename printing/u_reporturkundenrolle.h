@@ -34,7 +34,8 @@ QString RegisterDate(const QVariant &value);
 // begins, the document begun, printed and always ended once it has begun, then handed on by
 // deliver (which raises when the printer did not take it). The deeds are closed in one transaction
 // of their connection that commits only after deliver returned and rolls back on every failure;
-// the deeds dataset then reads its rows afresh. Every failure goes on to the caller.
+// the deeds dataset then reads its rows afresh. A pending edit of the deeds is posted first; when
+// that is refused, nothing is begun. Every failure goes on to the caller.
 // Returns the number of pages laid out.
 int PrintUrkundenRolle(TPrintCanvas &canvas, TDataSet &deeds, TDataSet &participants, int activeYear,
                        const QString &notaryTitle, int firstPage, const std::function<void()> &deliver = {});

@@ -727,10 +727,21 @@ void TForm_RolleMain::UrkundenRolleabSeite1Click()
     PrintDeedRegister(PrintDialog2, true);
 }
 
+// A printout reads the deeds as the database holds them: the deed being edited is saved once,
+// before anything else. When that is refused (its message has been shown), the command ends there
+// and the deed stays in edit, so that the clerk can put it right.
+void TForm_RolleMain::PostPendingDeed()
+{
+    TDataSet &deeds = *DataModul_Notar->DeedsDataSet();
+    if (deeds.State() == TDataSetState::Edit || deeds.State() == TDataSetState::Insert)
+        deeds.Post();
+}
+
 // Printing closes every deed it lays out, so the user confirms first. The deeds are closed only
 // when the finished document reached the printer or its file; every failure says so.
 void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
 {
+    PostPendingDeed();
     if (ShowMessageBox(QStringLiteral("Achtung"),
                        QStringLiteral("Nach dem Drucken können Sue die Einträge nicht mehr "
                                       "verändern.\r\rBitte prüfen Sie vorher die "
@@ -771,6 +782,12 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
         text = QStringLiteral("Die Urkunden-Rolle wurde auf „%1“ gedruckt, aber die Urkunden konnten nicht "
                               "abgeschlossen werden:\r%2\r\r%3 Bitte drucken Sie die Urkunden-Rolle erneut.")
                    .arg(destination, ErrorMessage(error), none);
+    else if (dynamic_cast<const EPrintJobPending *>(&error))
+        // The paper may yet come: the clerk must know which job to stop before printing again.
+        text =
+            QStringLiteral("Ob die Urkunden-Rolle auf „%1“ gedruckt wird, ist nicht bekannt:\r%2\r\r%3 Wenn "
+                           "der Auftrag abgebrochen ist, drucken Sie die Urkunden-Rolle bitte erneut.")
+                .arg(destination, ErrorMessage(error), none);
     else
         text = QStringLiteral("Die Urkunden-Rolle konnte nicht auf „%1“ gedruckt werden:\r%2\r\r%3")
                    .arg(destination, ErrorMessage(error), none);
@@ -779,6 +796,7 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
 
 void TForm_RolleMain::NamensRolle1Click()
 {
+    PostPendingDeed();
     std::unique_ptr<QPrinter> printer = NewPrinter();
     if (!ExecutePrintDialog(*printer, PrintDialog1, this))
         return;
@@ -790,6 +808,10 @@ void TForm_RolleMain::NamensRolle1Click()
                          NotaryTitle(NotaryData.Name, NotaryData.Anschrift1), [&] { job.Submit(); });
     } catch (const EAbort &) {
         throw;
+    } catch (const EPrintJobPending &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Ob die Namensrolle auf „%1“ gedruckt wird, ist nicht bekannt:\r%2")
+                             .arg(job.DestinationName(), ErrorMessage(e)));
     } catch (const std::exception &e) {
         ShowMessageBoxOK(QStringLiteral("Fehler"),
                          QStringLiteral("Die Namensrolle konnte nicht auf „%1“ gedruckt werden:\r%2")

@@ -110,9 +110,10 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
     // The two searches' modeless dialogs: by register number and through the full text.
     TFindDialog *FindDialog1 = nullptr;
     TFindDialog *FindDialog2 = nullptr;
-    // The two print dialogs keep their settings from one use to the next.
+    // The two print dialogs keep their settings from one use to the next. "ab Seite" offers the
+    // first page alone, starting on the first page.
     TPrintDialogOptions PrintDialog1;
-    TPrintDialogOptions PrintDialog2{true, true, 1, 9999, 0, 9999, TPrintRange::prSelection};
+    TPrintDialogOptions PrintDialog2{true, true, 1, 9999, 1, 9999, TPrintRange::prPageNums};
 
   public slots:
     // Commands of this window
@@ -157,6 +158,7 @@ class TForm_RolleMain : public TQVZFORM, public IDeedControls
                       void (TForm_RolleMain::*handler)(), const QKeySequence &keys);
     void FormClose();
     void CloseOtherWindowsAndQuit();
+    void PostPendingDeed();
     void PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage);
     void ShowDeedRegisterFailure(const QString &destination, const std::exception &error, bool delivered);
     void BindControls();

@@ -2,7 +2,9 @@
 # A CUPS scheduler of the tests' own with the test print queue "velloran-test": a raw queue whose
 # backend stores every job's document and title under /tmp/velloran-cups/jobs
 # (tests/support/cups/capture-backend). Tests that need a printer failing part-way make queues of
-# their own on the backend velloran-fail (tests/support/cups/failing-backend).
+# their own on the backend velloran-fail (tests/support/cups/failing-backend); tests that need a
+# slow printer, or a scheduler of their own that they stop and start, use the backend velloran-wait
+# (tests/support/cups/waiting-backend), which stores the jobs in a folder of the test.
 #   cups.sh start   starts the scheduler unless it runs, installs the backend, adds the queue
 #   cups.sh stop    stops the scheduler again
 # The scheduler has its own configuration, spool and socket (/tmp/velloran-cups/cups.sock) and no
@@ -16,6 +18,7 @@ STATE=/tmp/velloran-cups
 SOCKET=$STATE/cups.sock
 BACKEND=/usr/lib/cups/backend/velloran-capture
 FAILING_BACKEND=/usr/lib/cups/backend/velloran-fail
+WAITING_BACKEND=/usr/lib/cups/backend/velloran-wait
 export CUPS_SERVER=$SOCKET
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -72,6 +75,10 @@ start() {
   fi
   if ! $SUDO cmp -s tests/support/cups/failing-backend "$FAILING_BACKEND"; then
     $SUDO install -m 0755 -o root -g root tests/support/cups/failing-backend "$FAILING_BACKEND"
+  fi
+  # Root as well: it writes into the folders of the tests that use it.
+  if ! $SUDO cmp -s tests/support/cups/waiting-backend "$WAITING_BACKEND"; then
+    $SUDO install -m 0700 -o root -g root tests/support/cups/waiting-backend "$WAITING_BACKEND"
   fi
   if ! running; then
     write_config

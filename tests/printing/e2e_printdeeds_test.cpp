@@ -1,13 +1,18 @@
 // The program on a real X server, driven by keys, printing the deed register through real print
 // queues: a queue that refuses the job gives the message and leaves every deed open, the same
-// queue accepting again prints and closes them all; a program killed while its printout waits for
-// the printer leaves every deed open.
+// queue accepting again prints and closes them all; "ab Seite" takes the page typed into its
+// dialog; a program killed while its printout waits for the printer leaves every deed open; a
+// scheduler stopped while the printout waits for a slow printer and started again: the register
+// comes out and every deed is closed.
 #include "support/e2e_desktop.h"
 #include "support/print_cups.h"
+#include "support/print_pdf.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
@@ -70,6 +75,13 @@ class PrintDeedsE2E : public ::testing::Test
         const QString dialog = program.WaitForWindow(QStringLiteral("^(Drucken|Print)$"));
         ASSERT_FALSE(dialog.isEmpty()) << FCopy.LogText().toStdString();
         ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+    }
+    QString Title(int firstPage) const
+    {
+        return QStringLiteral("Ab Seite: %1Jahr %2 Urkundenrolle  der/des Notarin/Notars %3 in ")
+            .arg(firstPage)
+            .arg(Year())
+            .arg(FNotary);
     }
     QString Start(TRunningProgram &program)
     {
@@ -163,11 +175,7 @@ TEST_F(PrintDeedsE2E, RefusingQueueLeavesEveryDeedOpenAcceptingQueuePrintsAndClo
         const QString window = Start(program);
         ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
         PrintDeedRegister(program, window);
-        const QString title =
-            QStringLiteral("Ab Seite: 0Jahr %1 Urkundenrolle  der/des Notarin/Notars %2 in ")
-                .arg(Year())
-                .arg(FNotary);
-        const QString doc = WaitForCapturedJob(title, 60000);
+        const QString doc = WaitForCapturedJob(Title(0), 60000);
         RemoveCapturedJob(doc);
         EXPECT_FALSE(doc.isEmpty()) << FCopy.LogText().toStdString();
         WaitUntilPrinted(queue.Name());
@@ -207,4 +215,72 @@ TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpe
     }
     EXPECT_EQ(Closed(), 0);
     qunsetenv("PRINTER");
+}
+
+TEST_F(PrintDeedsE2E, FromPageTakesThePageTypedIntoItsDialog)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    qputenv("PRINTER", queue.Name().toUtf8());
+    QString doc;
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+alt+p")}));
+        const QString warning = program.WaitForWindow(QStringLiteral("^Achtung$"));
+        ASSERT_FALSE(warning.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(warning, {QStringLiteral("Return")}));
+        const QString dialog = program.WaitForWindow(QStringLiteral("^Drucken$"));
+        ASSERT_FALSE(dialog.isEmpty()) << FCopy.LogText().toStdString();
+        // The first page is all there is to type.
+        ASSERT_TRUE(program.Type(dialog, QStringLiteral("2")));
+        ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+        doc = WaitForCapturedJob(Title(2), 60000);
+        WaitUntilPrinted(queue.Name());
+        Quit(program, window);
+    }
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
+    ASSERT_FALSE(doc.isEmpty()) << FCopy.LogText().toStdString();
+    EXPECT_THAT(PdfText(doc, true, 1, 1).toStdString(), HasSubstr("Seite 2"));
+    EXPECT_EQ(Closed(), 40);
+    qunsetenv("PRINTER");
+}
+
+TEST_F(PrintDeedsE2E, SchedulerStoppedWhileTheSlowPrinterHasTheJobAndStartedAgain)
+{
+    TPrivateScheduler scheduler;
+    QString error;
+    ASSERT_TRUE(scheduler.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("langsam")));
+    const QByteArray shared = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", scheduler.Socket().toUtf8());
+    qputenv("PRINTER", "langsam");
+    const auto restore = qScopeGuard([&] {
+        qputenv("CUPS_SERVER", shared);
+        qunsetenv("PRINTER");
+    });
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        PrintDeedRegister(program, window);
+        // The slow printer has the job: the scheduler goes, as a restarted print server does.
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() &&
+               QDir(scheduler.JobFolder()).entryList({QStringLiteral("job-*.part")}, QDir::Files).isEmpty())
+            QThread::msleep(200);
+        ASSERT_FALSE(deadline.hasExpired()) << FCopy.LogText().toStdString();
+        scheduler.Stop();
+        // The program says so and goes on asking.
+        ASSERT_FALSE(program.WaitForWindow(QStringLiteral("Drucksystem nicht erreichbar")).isEmpty())
+            << program.WindowList().toStdString();
+        scheduler.SetReleased(true);
+        ASSERT_TRUE(scheduler.Start(&error)) << error.toStdString();
+        EXPECT_FALSE(scheduler.WaitForJob(Title(0)).isEmpty()) << FCopy.LogText().toStdString();
+        EXPECT_TRUE(program.WaitForNoWindow(QStringLiteral("^Drucken")));
+        EXPECT_TRUE(program.Windows(QStringLiteral("^Fehler$")).isEmpty()) << FCopy.LogText().toStdString();
+        Quit(program, window);
+    }
+    EXPECT_EQ(Closed(), 40);
 }

@@ -1,6 +1,6 @@
 // A document printed through the Qt canvas and a print job arrives whole: on a real print queue
 // with its pages, size, orientation, job title and texts; in the file the user chose, or the job
-// fails when the file cannot be written.
+// fails with a German reason and the system's text when the file cannot be written.
 #include "platform/u_printcanvas.h"
 #include "platform/u_printjob.h"
 #include "printing/u_PrinterBasicProtocol.h"
@@ -63,13 +63,19 @@ TEST(PrintJob, PrintToFileWritesTheWholeDocumentOrFails)
     QTemporaryDir dir;
     struct {
         QString File;
-        bool Works;
-        bool DiskFull = false; // the file system takes no more than 1,000 bytes
+        QString Reason;        // empty: the file is written
+        bool DiskFull = false; // the system lets no file grow past 1,000 bytes
     } cases[] = {
-        {dir.filePath("rolle.pdf"), true},
-        {"/dev/full", false},
-        {dir.filePath("fehlt/rolle.pdf"), false},
-        {dir.filePath("voll.pdf"), false, true},
+        {dir.filePath("rolle.pdf"), QString()},
+        {"/dev/full",
+         "Auf dem Datenträger ist kein Platz mehr frei für „/dev/full“. (No space left on device)"},
+        {dir.filePath("fehlt/rolle.pdf"),
+         QStringLiteral("Den Ordner „%1“ gibt es nicht. (No such file or directory)")
+             .arg(dir.filePath("fehlt"))},
+        {dir.filePath("voll.pdf"),
+         QStringLiteral("„%1“ wird größer, als das System eine Datei werden lässt. (File too large)")
+             .arg(dir.filePath("voll.pdf")),
+         true},
     };
     signal(SIGXFSZ, SIG_IGN);
     for (const auto &c : cases) {
@@ -88,7 +94,7 @@ TEST(PrintJob, PrintToFileWritesTheWholeDocumentOrFails)
             p.PrintAtLn(1, QStringLiteral("Seite %1").arg(page));
         }
         canvas.EndDoc();
-        if (!c.Works) {
+        if (!c.Reason.isEmpty()) {
             rlimit unlimited{};
             getrlimit(RLIMIT_FSIZE, &unlimited);
             if (c.DiskFull) {
@@ -96,7 +102,12 @@ TEST(PrintJob, PrintToFileWritesTheWholeDocumentOrFails)
                 full.rlim_cur = 1000;
                 setrlimit(RLIMIT_FSIZE, &full);
             }
-            EXPECT_THROW(job.Submit(), EPrintError);
+            try {
+                job.Submit();
+                ADD_FAILURE() << "written";
+            } catch (const EPrintError &e) {
+                EXPECT_EQ(e.Message(), c.Reason);
+            }
             setrlimit(RLIMIT_FSIZE, &unlimited);
             // Nothing half-written is left under the chosen name.
             if (c.DiskFull) {

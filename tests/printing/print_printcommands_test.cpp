@@ -1,21 +1,30 @@
 // The main window's print commands on a real database and real print queues: the first page of
-// "Urkunden-Rolle ab Seite ..." and a page range left by the dialog's free page field are applied
-// once, by the program, never by the print system, and every deed of the year is closed; a queue
+// "Urkunden-Rolle ab Seite ..." is applied once, by the program; no page choice of the print
+// system (left by the dialog, saved by the user or on the queue) leaves out pages, and every deed of
+// the year is closed; a pending edit that is refused ends the command with its one message; a queue
 // that refuses the job gives one message naming the queue, the reason and that no deed was closed.
 #include "platform/clock.h"
+#include "platform/dataset.h"
+#include "platform/db_binder.h"
+#include "platform/db_navigator.h"
 #include "platform/u_printcanvas.h"
 #include "platform/u_printjob.h"
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
 #include "support/print_cups.h"
 #include "support/print_pdf.h"
 #include "support/startup_programfolder.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
 #include <QUuid>
 #include <gmock/gmock.h>
 
@@ -24,6 +33,14 @@ using ::testing::HasSubstr;
 namespace
 {
 const int Year = 2026;
+
+// lpoptions of the user running the test, on the tests' scheduler.
+bool RunLpoptions(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("lpoptions"), arguments);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 class PrintCommands : public TDbFixture
 {
@@ -95,18 +112,21 @@ TEST_F(PrintCommands, OnePageChoiceAndEveryDeedOfTheYearClosed)
 {
     TScratchQueue queue;
     ASSERT_TRUE(queue.Ready());
+    // Odd pages only, saved for the queue as a user saves it.
+    ASSERT_TRUE(RunLpoptions({"-p", queue.Name(), "-o", "page-set=odd"}));
+    const auto forget = qScopeGuard([&] { RunLpoptions({"-x", queue.Name()}); });
     struct {
         const char *Name;
         bool FromPageCommand;
-        int DialogFromPage;    // "Seiten von" of the dialog, 0 for all pages
-        const char *FreePages; // what the free page field left for the print system
-        int FirstPage;         // the register's first page printed
+        int DialogFromPage; // "ab Seite" of the dialog
+        bool PageChoices;   // the print system's own page choices left among the queue options
+        int FirstPage;      // the register's first page printed
     } cases[] = {
-        {"Urkunden-Rolle", false, 0, nullptr, 0},
-        {"Urkunden-Rolle, free field 2", false, 0, "2", 0},
-        {"ab Seite 2", true, 2, nullptr, 2},
-        {"ab Seite, free field 2-3", true, 0, "2-3", 2},
-        {"ab Seite beyond the last page", true, 9, nullptr, 9},
+        {"Urkunden-Rolle", false, 0, false, 0},
+        {"Urkunden-Rolle, odd pages 2-3", false, 0, true, 0},
+        {"ab Seite 2", true, 2, false, 2},
+        {"ab Seite 2, odd pages 2-3", true, 2, true, 2},
+        {"ab Seite beyond the last page", true, 9, false, 9},
     };
     TForm_RolleMain &w = Start();
     int total = 0; // pages of the whole register, from the first case
@@ -116,11 +136,11 @@ TEST_F(PrintCommands, OnePageChoiceAndEveryDeedOfTheYearClosed)
         DataModul_Notar->RefreshAll();
         SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &options) {
             printer.setPrinterName(queue.Name());
-            options.PrintRange = c.DialogFromPage ? TPrintRange::prPageNums : TPrintRange::prAllPages;
+            EXPECT_EQ(options.PageNums, c.FromPageCommand);
+            options.PrintRange = c.FromPageCommand ? TPrintRange::prPageNums : TPrintRange::prAllPages;
             options.FromPage = c.DialogFromPage;
-            if (c.FreePages)
-                SetPrinterCupsOptions(printer,
-                                      {QStringLiteral("page-ranges"), QString::fromLatin1(c.FreePages)});
+            if (c.PageChoices)
+                SetPrinterCupsOptions(printer, {"page-set", "odd", "page-ranges", "2-3", "number-up", "1"});
             return true;
         });
         c.FromPageCommand ? w.UrkundenRolleabSeite1Click() : w.Drucken1Click();
@@ -129,7 +149,13 @@ TEST_F(PrintCommands, OnePageChoiceAndEveryDeedOfTheYearClosed)
         const QString doc = WaitForCapturedJob(DeedRegisterTitle(c.FirstPage), 10000);
         const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
         ASSERT_FALSE(doc.isEmpty());
-        EXPECT_THAT(CapturedJobOptions(doc).toStdString(), Not(HasSubstr("page-ranges")));
+        // Nothing that leaves out pages reaches the print system; what else was chosen does.
+        const std::string options = CapturedJobOptions(doc).toStdString();
+        EXPECT_THAT(options, Not(HasSubstr("page-set")));
+        EXPECT_THAT(options, Not(HasSubstr("page-ranges")));
+        if (c.PageChoices) {
+            EXPECT_THAT(options, HasSubstr("number-up=1"));
+        }
         const int first = std::max(c.FirstPage, 1);
         const int pages = ReadPdfInfo(doc).Pages;
         if (!total)
@@ -150,6 +176,58 @@ TEST_F(PrintCommands, OnePageChoiceAndEveryDeedOfTheYearClosed)
     // No message but the warning before each deed register.
     for (const auto &m : Messages.Entries)
         EXPECT_EQ(m.Title, "Achtung");
+}
+
+// A queue whose own defaults leave out pages gets the whole document named in each job.
+TEST_F(PrintCommands, QueueDefaultsThatLeaveOutPagesDoNotApply)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready() &&
+                queue.Admin({"-o", "page-set-default=odd", "-o", "page-ranges-default=2-3"}));
+    TForm_RolleMain &w = Start();
+    SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &) {
+        printer.setPrinterName(queue.Name());
+        return true;
+    });
+    w.Drucken1Click();
+    EXPECT_EQ(Closed(), std::make_pair(60, 0));
+    const QString doc = WaitForCapturedJob(DeedRegisterTitle(0), 10000);
+    const auto cleanup = qScopeGuard([&] { RemoveCapturedJob(doc); });
+    ASSERT_FALSE(doc.isEmpty());
+    // One value each, for the whole document.
+    const std::string options = CapturedJobOptions(doc).toStdString();
+    EXPECT_THAT(options, HasSubstr("page-set=all"));
+    EXPECT_THAT(options, HasSubstr("page-ranges=1-2147483647"));
+}
+
+// A deed in edit whose date lies outside the active year: each print command saves it once, shows
+// the one message of the refusal and ends there, with the deed still in edit.
+TEST_F(PrintCommands, RefusedPendingEditEndsThePrintCommandWithItsOneMessage)
+{
+    TForm_RolleMain &w = Start();
+    int dialogs = 0;
+    SetPrintDialogHandler([&](QPrinter &, TPrintDialogOptions &) {
+        ++dialogs;
+        return false;
+    });
+    w.DBNavigator1->BtnClick(TDBNavigator::nbLast);
+    for (QAction *command : {w.Drucken1, w.UrkundenRolleabSeite1, w.NamensRolle1}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        Messages.Entries.clear();
+        w.Edit1->trigger();
+        w.JvDBDateEdit1->setFocus();
+        w.JvDBDateEdit1->selectAll();
+        QTest::keyClicks(w.JvDBDateEdit1, QStringLiteral("30.12.%1").arg(Year - 1));
+        command->trigger();
+        ASSERT_EQ(Messages.Entries.size(), 1u);
+        EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+        EXPECT_EQ(Messages.Entries[0].Text, kMsgYearMismatch);
+        EXPECT_EQ(DataModul_Notar->DeedsDataSet()->State(), TDataSetState::Edit);
+        EXPECT_EQ(w.JvDBDateEdit1->text(), QStringLiteral("30.12.%1").arg(Year - 1));
+        w.DBNavigator1->BtnClick(TDBNavigator::nbCancel);
+    }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
 }
 
 TEST_F(PrintCommands, RefusedJobSaysSoAndClosesNothing)

@@ -1,7 +1,8 @@
 // Both registers printed from a real database through the Qt canvas and a print job to real print
 // queues: the captured PDF's size, orientation, title, header and every value in its column; the
 // deeds closed in the database only when the queue took the document, every deed left open when the
-// queue refuses it, is stopped, its device fails or no scheduler answers.
+// queue refuses it, is stopped, its device fails or no scheduler answers, each said in German with
+// the queue's own reason and the print system's text.
 #include "platform/clock.h"
 #include "platform/dataset.h"
 #include "platform/u_printcanvas.h"
@@ -248,17 +249,32 @@ TEST_F(TRegistersQueueTest, DeedsCloseOnlyWhenTheQueueTookTheDocument)
         const char *Name;
         std::function<void()> Break;
         const QString &Queue;
-        const char *Reason; // part of what the print system said
+        std::vector<std::string> Reason; // the German sentence, the queue's own and the system's text
     } cases[] = {
-        {"queue refuses jobs", [&] { ASSERT_TRUE(queue.Run("cupsreject")); }, queue.Name(), "accept"},
+        {"queue refuses jobs with a reason",
+         [&] {
+             ASSERT_TRUE(queue.Run("cupsreject", {"-r", "Wartung bis 14 Uhr"}));
+         },
+         queue.Name(),
+         {"Der Drucker „" + queue.Name().toStdString() + "“ nimmt zurzeit keine Druckaufträge an.",
+          "Der Drucker meldet: „Wartung bis 14 Uhr“.", "not accepting jobs"}},
         {"queue stopped",
          [&] {
              ASSERT_TRUE(queue.Run("cupsaccept"));
-             ASSERT_TRUE(queue.Run("cupsdisable"));
+             ASSERT_TRUE(queue.Run("cupsdisable", {"-r", "Toner leer"}));
          },
-         queue.Name(), ""},
-        {"device fails", [] {}, failing.Name(), "Papierstau"},
-        {"no scheduler", [&] { cupsSetServer(noScheduler.constData()); }, queue.Name(), ""},
+         queue.Name(),
+         {"Der Drucker „" + queue.Name().toStdString() + "“ ist angehalten.", "„Toner leer“", "paused",
+          "wurde zurückgezogen"}},
+        {"device fails",
+         [] {},
+         failing.Name(),
+         {"Der Drucker „" + failing.Name().toStdString() + "“ konnte den Druckauftrag",
+          "Der Drucker meldet: „Papierstau im Testdrucker“."}},
+        {"no scheduler",
+         [&] { cupsSetServer(noScheduler.constData()); },
+         queue.Name(),
+         {"Das Drucksystem (CUPS) ist nicht erreichbar.", "(No such file or directory)"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -268,8 +284,8 @@ TEST_F(TRegistersQueueTest, DeedsCloseOnlyWhenTheQueueTookTheDocument)
             PrintDeeds(notary);
             ADD_FAILURE() << "printed";
         } catch (const EPrintError &e) {
-            EXPECT_FALSE(e.Message().trimmed().isEmpty());
-            EXPECT_THAT(e.Message().toStdString(), ::testing::HasSubstr(c.Reason));
+            for (const std::string &part : c.Reason)
+                EXPECT_THAT(e.Message().toStdString(), ::testing::HasSubstr(part));
         }
         cupsSetServer(nullptr);
         EXPECT_THAT(ReadOnlyValues(), ::testing::ElementsAre(0, 1, 0, 0));
