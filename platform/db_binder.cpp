@@ -325,17 +325,18 @@ void TDBBinder::WriteField(const TBinding &b, TField *field)
     const QString caption = edit->accessibleName().isEmpty() ? field->DisplayLabel() : edit->accessibleName();
     if (edit->IsNull()) {
         if (!field->Column().Nullable)
-            throw EDatabaseError(QStringLiteral("Das Feld „%1“ darf nicht leer sein.\rBitte geben Sie ein "
-                                                "Datum als TT.MM.JJJJ ein.")
-                                     .arg(caption));
+            throw EDataCheckError(QStringLiteral("Das Feld „%1“ darf nicht leer sein.\rBitte geben Sie ein "
+                                                 "Datum als TT.MM.JJJJ ein.")
+                                      .arg(caption));
         field->Clear();
         return;
     }
     const QDate date = edit->Value();
     if (!date.isValid())
-        throw EDatabaseError(QStringLiteral("„%1“ im Feld „%2“ ist kein gültiges Datum.\rBitte geben Sie das "
-                                            "Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.")
-                                 .arg(edit->text().trimmed(), caption));
+        throw EDataCheckError(
+            QStringLiteral("„%1“ im Feld „%2“ ist kein gültiges Datum.\rBitte geben Sie das "
+                           "Datum als TT.MM.JJJJ ein, zum Beispiel 01.02.1960.")
+                .arg(edit->text().trimmed(), caption));
     field->SetAsDateTime(QDateTime(date, QTime(0, 0)));
 }
 
