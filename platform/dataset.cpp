@@ -1148,7 +1148,7 @@ void TDataSet::Edit()
         if (OnEditError)
             OnEditError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
 }
@@ -1169,7 +1169,7 @@ void TDataSet::Post()
         if (OnPostError)
             OnPostError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
     FFetched[FView[FCur]] = FBuffer;
@@ -1424,7 +1424,7 @@ void TDataSet::Delete()
         if (OnDeleteError)
             OnDeleteError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
     const int fetched = FView[FCur];

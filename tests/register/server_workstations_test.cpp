@@ -3,6 +3,7 @@
 // the same moment, no participant change on a deed another workstation has closed, and the way
 // back after the connection to the server was lost.
 #include "platform/db_connection.h"
+#include "platform/exceptions.h"
 #include "platform/fb_driver.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
@@ -257,7 +258,7 @@ TEST_F(Workstations, AfterALostConnectionTheNextSaveConnectsAgainAndKeepsWhatWas
     // The server goes away while the deed is being edited: the save is refused with a message
     // that says why, and the deed stays in edit state with what was typed.
     server.Down();
-    EXPECT_THROW(deeds->Post(), EDatabaseError);
+    EXPECT_THROW(deeds->Post(), EAbort);
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError));
     EXPECT_TRUE(
