@@ -143,6 +143,14 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
         RefreshDeedsAfterRefusal();
     } catch (const EAbort &) {
         // Refused with its own message (or none wanted).
+    } catch (const std::exception &e) {
+        // "No deed" only where there is none to enter the person into; any other failure (the
+        // representatives not read, the connection gone) says what could not be done and why.
+        const TDataSet *deeds = DeedsDataSet();
+        if (!deeds->Active() || deeds->IsEmpty())
+            ShowMessageBoxOK(kTitleError, kMsgNoDeed);
+        else
+            ShowMessageBoxOK(kTitleError, kMsgPersonNotEntered + ErrorMessage(e));
     } catch (...) {
         ShowMessageBoxOK(kTitleError, kMsgNoDeed);
     }

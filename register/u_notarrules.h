@@ -62,6 +62,9 @@ inline const QString kMsgParticipantsDeleteError =
     QStringLiteral("Entfernen der Person aus der Urkunde ist nicht möglich.\r");
 inline const QString kMsgDeedAlreadyClosed = QStringLiteral("Urkunde ist bereits abgelossen.");
 inline const QString kMsgNoDeed = QStringLiteral("Keine Urkunde vorhanden.");
+// Followed by the reason.
+inline const QString kMsgPersonNotEntered =
+    QStringLiteral("Die Person konnte nicht zur Urkunde hinzugefügt werden.\r");
 
 // Main window
 inline const QString kMsgCannotOpenDatabase = QStringLiteral("Kann Datenbank nicht öffnen!");

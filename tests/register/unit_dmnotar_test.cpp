@@ -318,6 +318,22 @@ TEST_F(DataModuleTest, InsertAndCopyRepeatsThePersonWithANewKey)
     EXPECT_EQ(dm.ZTablePerson.RecordCount(), 3);
 }
 
+// With a deed to enter the person into, a failure says what could not be done and the server's
+// words, not that there is no deed.
+TEST_F(DataModuleTest, APersonThatCannotBeEnteredSaysWhyAndNotThatThereIsNoDeed)
+{
+    TDataModul_Notar dm;
+    ASSERT_FALSE(dm.DeedsDataSet()->IsEmpty());
+    Db.FailNext("^select \\* from person,person2person where \\(IDM_Person=ToPerson\\)",
+                "Error reading data from the connection.");
+    dm.AddPersonToDeed("Maria Kaiser,Bonn", 46);
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(
+        Messages.Entries[0].Text,
+        "Die Person konnte nicht zur Urkunde hinzugefügt werden.\rError reading data from the connection.");
+    EXPECT_EQ(Db.Table("URKUNDEBETEIDIGTE").Rows.size(), 1);
+}
+
 TEST_F(DataModuleTest, PersonStillInUseIsNotDeletedAndMessageShownOnce)
 {
     TDataModul_Notar dm;
