@@ -1,7 +1,10 @@
 #pragma once
 // Errors that no handler catches. Each command handler runs inside Guarded, and the application's
 // notify is the last net: the silent abort (EAbort) ends the command without a word, any other
-// error is written to the log and shown with ShowError. No exception ever crosses the event loop.
+// error is written to the log and shown with ShowError, German first: an error that does not say
+// in German what could not be done (the server's own text, as a rule English) gets
+// kCommandFailedLead before it. No exception ever crosses the event loop.
+#include <QString>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -9,8 +12,18 @@
 #include <type_traits>
 #include <utility>
 
+// Put before the text of an error that reaches the application's handler without a German sentence
+// that says what could not be done.
+inline const QString kCommandFailedLead = QStringLiteral("Der Befehl konnte nicht ausgeführt werden.");
+
 // The application's handling of an uncaught error.
 void HandleException(std::exception_ptr error) noexcept;
+
+// For a catch block: ends the command with the error in flight, told as lead (the German sentence
+// that says what could not be done) followed by the error's own text (ECommandFailed). A silent
+// abort, and an error that says in German what could not be done already (ECommandFailed, a value
+// the program refused), go on as they are.
+[[noreturn]] void RethrowWithLead(const QString &lead);
 
 // Runs a command handler; returns false when it ended with an error (handled already).
 bool Guarded(const std::function<void()> &handler) noexcept;

@@ -26,7 +26,7 @@ class TDataSource;
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
 
 // What an error event decides: Fail lets the error go on to the caller, Abort turns it into the
-// silent abort (EAbort).
+// silent abort (EAbort), which keeps the error's text for the log.
 enum class TDataAction { Fail, Abort };
 
 // What a write of one row does in the database.

@@ -139,7 +139,7 @@ void TDataSet::Edit()
         if (OnEditError)
             OnEditError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
 }
@@ -160,7 +160,7 @@ void TDataSet::Post()
         if (OnPostError)
             OnPostError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
     FFetched[FView[FCur]] = FBuffer;
@@ -412,7 +412,7 @@ void TDataSet::Delete()
         if (OnDeleteError)
             OnDeleteError(*this, e, action);
         if (action == TDataAction::Abort)
-            throw EAbort();
+            throw EAbort(e.what());
         throw;
     }
     const int fetched = FView[FCur];

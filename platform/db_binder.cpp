@@ -326,7 +326,7 @@ void TDBBinder::WriteField(const TBinding &b, TField *field)
     // the column allows it, anything that is no date is refused with the text left on screen.
     const QString refusal = Refusal(b, field);
     if (!refusal.isEmpty())
-        throw EDatabaseError(refusal);
+        throw EDataCheckError(refusal);
     auto *edit = static_cast<TDateEditNull *>(b.Control.data());
     if (edit->IsNull())
         field->Clear();

@@ -5,8 +5,10 @@
 #include "platform/u_strings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +22,20 @@
 namespace
 {
 
-// Snapshot isolation (repeatable read) for every transaction; a lock held by another workstation
-// is waited for at most 10 seconds, then the statement fails with the server's message.
-const char kTpb[] = {
-    isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 4, 10, 0, 0, 0};
+// A lock held by another workstation is waited for at most this long, then the statement fails
+// with the server's message.
+constexpr char kLockWaitSeconds = 10;
+// Snapshot isolation (repeatable read) for every transaction.
+const char kTpb[] = {isc_tpb_version3,
+                     isc_tpb_write,
+                     isc_tpb_concurrency,
+                     isc_tpb_wait,
+                     isc_tpb_lock_timeout,
+                     4,
+                     kLockWaitSeconds,
+                     0,
+                     0,
+                     0};
 // A select on its own reads in a read-only snapshot: consistent, and its commit writes nothing.
 const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
@@ -39,7 +51,7 @@ std::string ReservingTpb(const QStringList &tables)
                          isc_tpb_wait,
                          isc_tpb_lock_timeout,
                          4,
-                         10,
+                         kLockWaitSeconds,
                          0,
                          0,
                          0};
@@ -488,6 +500,26 @@ std::optional<long double> IntegerOf(const QVariant &v)
 
 } // namespace
 
+namespace
+{
+// Whether the operating system's error in the status vector says that the disk holding the
+// database is full (the engine's own text names only a failed write).
+bool DiskFull(const ISC_STATUS *status)
+{
+    // Windows: ERROR_HANDLE_DISK_FULL and ERROR_DISK_FULL, for a server running there.
+    constexpr ISC_STATUS windowsHandleDiskFull = 39, windowsDiskFull = 112;
+    for (const ISC_STATUS *p = status; *p != isc_arg_end;) {
+        const ISC_STATUS arg = *p;
+        if (arg == isc_arg_unix && (p[1] == ENOSPC || p[1] == EDQUOT))
+            return true;
+        if (arg == isc_arg_win32 && (p[1] == windowsHandleDiskFull || p[1] == windowsDiskFull))
+            return true;
+        p += arg == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+} // namespace
+
 QString FirebirdErrorText(const ISC_STATUS *status)
 {
     QStringList lines;
@@ -495,7 +527,14 @@ QString FirebirdErrorText(const ISC_STATUS *status)
     const ISC_STATUS *p = status;
     while (fb_interpret(buffer, sizeof buffer, &p) > 0)
         lines << FromCp1252(QByteArray(buffer));
-    return lines.join(QLatin1Char('\n'));
+    const QString text = lines.join(QLatin1Char('\n'));
+    // Only the engine's English would tell the user that nothing more can be stored anywhere in the
+    // register until someone makes room.
+    if (DiskFull(status))
+        return QStringLiteral("Auf dem Datenträger der Datenbank ist kein Platz mehr frei; es kann nichts "
+                              "gespeichert werden. Bitte wenden Sie sich an Ihren Systemadministrator.\r") +
+               text;
+    return text;
 }
 
 TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status)
@@ -798,6 +837,8 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
 {
     TTraceCategory stage = TTraceCategory::Prepare;
     std::unique_ptr<TPreparedStatement> statement;
+    QElapsedTimer running;
+    running.start();
     try {
         if (!FDb)
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
@@ -835,6 +876,14 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
         Trace(stage, message, &e);
         // Up to the bind nothing has reached the server that could change data.
         e.SetNotExecuted(stage == TTraceCategory::Prepare || stage == TTraceCategory::BindPrepared);
+        // A row another transaction keeps changing is reported as an update conflict also when the
+        // whole wait for it ran out (the engine's clock may end the wait up to a second early):
+        // another workstation holds it, and trying again at once would only wait again.
+        if (e.Kind() == TDbErrorKind::Conflict && running.elapsed() >= (kLockWaitSeconds - 1) * 1000) {
+            EDatabaseError busy(e.Message(), e.ErrorCode(), TDbErrorKind::Busy);
+            busy.SetNotExecuted(e.NotExecuted());
+            throw busy;
+        }
         throw;
     } catch (const std::exception &e) {
         EDatabaseError error(QString::fromLocal8Bit(e.what()));

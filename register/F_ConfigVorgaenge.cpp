@@ -137,10 +137,12 @@ TForm_ConfigVorgaenge::TForm_ConfigVorgaenge(QWidget *owner) : TQVZFORMMODAL(own
 
 void TForm_ConfigVorgaenge::LMDButtonOKClick()
 {
-    TQVZFORMMODAL::LMDButtonOKClick();
     TDataSet *ds = DataModul_Notar ? DataModul_Notar->DS_VorfallBezeichnung.DataSet() : nullptr;
+    // A list the database refused has been told to the user and ends this with the silent abort:
+    // the dialog stays open with the list as typed.
     if (ds && ds->State() == TDataSetState::Edit)
         ds->Post();
+    TQVZFORMMODAL::LMDButtonOKClick();
 }
 
 int ShowConfigVorgaenge()

@@ -237,7 +237,7 @@ void TForm_PreViewAdressrolle::AdvSmoothButton3Click()
                 participants.Refresh();
         } catch (...) {
         }
-        throw;
+        RethrowWithLead(QStringLiteral("Die Urkunde %1 konnte nicht gelöscht werden.").arg(number));
     }
 }
 

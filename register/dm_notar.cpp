@@ -6,6 +6,7 @@
 #include "platform/fb_driver.h"
 #include "platform/odbc_driver.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_notarrules.h"
 
 TDataModul_Notar *DataModul_Notar = nullptr;
 IDeedControls *DeedControlsWindow = nullptr;
@@ -177,9 +178,18 @@ void TDataModul_Notar::SetupComponents()
     ZTablePerson.OnEditError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
         ZTablePersonEditError(ds, e, a);
     };
+    ZTablePerson.OnPostError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTablePersonPostError(ds, e, a);
+    };
 
     ZTableP2P.TableName = QStringLiteral("PERSON2PERSON");
     ZTableP2P.FieldOptions[QStringLiteral("IDM_PERSON2PERSON")].Visible = false;
+    ZTableP2P.OnPostError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTableP2PPostError(ds, e, a);
+    };
+    ZTableP2P.OnDeleteError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
+        ZTableP2PDeleteError(ds, e, a);
+    };
 
     ZTableVorfallBezeichnung.TableName = QStringLiteral("VORFALL");
     ZTableVorfallBezeichnung.OnPostError = [this](TDataSet &ds, EDatabaseError &e, TDataAction &a) {
@@ -354,6 +364,10 @@ void TDataModul_Notar::InsertAndCopy(TDataSet &table, const QString &keyField)
         table.Post();
     } catch (...) {
     }
+    // A pending edit the database refused has been told to the user; the insert would only try
+    // to write it again.
+    if (table.State() == TDataSetState::Edit || table.State() == TDataSetState::Insert)
+        return;
     try {
         QStringList values;
         const int count = std::min(table.FieldCount(), 1025);
@@ -410,12 +424,37 @@ void TDataModul_Notar::ZTableVorfallBezeichnungPostError(TDataSet &, EDatabaseEr
                                                          TDataAction &action)
 {
     WriteLog(error.Message(), 1);
-    // A subject list the program itself refuses (letters the register cannot hold) would otherwise
-    // end the save without a word, and the user would take the list for saved.
-    if (dynamic_cast<EDataCheckError *>(&error))
+    // A subject list that was not written (letters the register cannot hold, another workstation
+    // holding the row, a full disk) would otherwise end the save without a word, and the user
+    // would take the list for saved.
+    if (!FWritingDefaultSubjects)
         ShowMessageBoxOK(QStringLiteral("Fehler"),
                          QStringLiteral("Speichern der Geschäftsvorfälle ist nicht möglich.\r") +
-                             error.Message());
+                             SaveFailureReason(error, kMsgBusyElsewhereData));
+    action = TDataAction::Abort;
+}
+
+// The persons' and representatives' write errors tell the user what was not written, and why,
+// and end the command with the silent abort, so that the error is not shown a second time.
+void TDataModul_Notar::ZTablePersonPostError(TDataSet &, EDatabaseError &error, TDataAction &action)
+{
+    ShowMessageBoxOK(QStringLiteral("Fehler"), QStringLiteral("Speichern der Person ist nicht möglich.\r") +
+                                                   SaveFailureReason(error, kMsgBusyElsewhereData));
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::ZTableP2PPostError(TDataSet &, EDatabaseError &error, TDataAction &action)
+{
+    ShowMessageBoxOK(QStringLiteral("Fehler"),
+                     QStringLiteral("Speichern der Vertretung ist nicht möglich.\r") +
+                         SaveFailureReason(error, kMsgBusyElsewhereData));
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::ZTableP2PDeleteError(TDataSet &, EDatabaseError &error, TDataAction &action)
+{
+    ShowMessageBoxOK(QStringLiteral("Fehler"), QStringLiteral("Löschen der Vertretung ist nicht möglich.\r") +
+                                                   SaveFailureReason(error, kMsgBusyElsewhereData));
     action = TDataAction::Abort;
 }
 

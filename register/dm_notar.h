@@ -155,6 +155,9 @@ class TDataModul_Notar : public QObject
     void ZTablePersonDeleteError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTablePersonEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTableVorfallBezeichnungPostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTablePersonPostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableP2PPostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableP2PDeleteError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void JvDataSourceUrkundeStateChange(TDataSource &source);
     void DataSourcePersonStateChange(TDataSource &source);
     void ZSQLMonitorTrace(const TTraceEvent &event);
@@ -214,6 +217,7 @@ class TDataModul_Notar : public QObject
                                                  TDataAction &action);
     void ZTableUrkundeBeteiligteEditError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTableUrkundeBeteiligtePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
+    void ZTableUrkundeBeteiligteDeleteError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     // Inside the transaction that enters or removes a participant for the user: the deed, read and
     // locked in the database, must still be open (EDeedClosed otherwise).
     void ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &dataSet, TRowChange change);
@@ -230,6 +234,8 @@ class TDataModul_Notar : public QObject
     QString FGivenNumber;            // the number Append gave the new deed, taken anew at its post
     QVariant FBasisKey;              // key of the deed whose number Append counted on
     bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
+    // The program writes the default subject list itself: a refusal is only logged.
+    bool FWritingDefaultSubjects = false;
     void RefreshDeedsAfterRefusal();
     // The basis of the numbering walk, read from the database itself.
     QString NumberBasisInDatabase();

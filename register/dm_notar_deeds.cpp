@@ -8,6 +8,8 @@
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
 
+#include <QScopeGuard>
+
 namespace
 {
 const QString kNumber = QStringLiteral("URKUNDENNUMMER");
@@ -143,14 +145,18 @@ void TDataModul_Notar::ZTableUrkundeAfterPost(TDataSet &)
     JvDataSourceUrkunde.AutoEdit = false;
 }
 
-void TDataModul_Notar::ZTableUrkundeEditError(TDataSet &, EDatabaseError &, TDataAction &)
+// Both deed error events tell the user and then end the command with the silent abort: the error
+// going on would reach the program's handler of uncaught errors and be shown a second time.
+void TDataModul_Notar::ZTableUrkundeEditError(TDataSet &, EDatabaseError &, TDataAction &action)
 {
     ShowMessageBoxOK(kTitleError, kMsgDeedEditError);
+    action = TDataAction::Abort;
 }
 
-void TDataModul_Notar::ZTableUrkundePostError(TDataSet &, EDatabaseError &error, TDataAction &)
+void TDataModul_Notar::ZTableUrkundePostError(TDataSet &, EDatabaseError &error, TDataAction &action)
 {
     ShowMessageBoxOK(kTitleError, kMsgDeedPostError + SaveFailureReason(error));
+    action = TDataAction::Abort;
 }
 
 // ---- Deed commands of the main window ----------------------------------------------------------
@@ -308,7 +314,11 @@ bool TDataModul_Notar::LoadSubjectTable(QStringList &items)
         items = SubjectItems(t->FieldByName(QStringLiteral("TEXT"))->AsString());
         return true;
     }
-    // A fresh register: one row holding the default list.
+    // A fresh register: one row holding the default list. It is the program's own, not what a user
+    // typed: a refusal (another workstation writing it at the same moment) is only logged, and the
+    // list is read at the next start.
+    FWritingDefaultSubjects = true;
+    const auto done = qScopeGuard([this] { FWritingDefaultSubjects = false; });
     t->Append();
     t->Post();
     t->Refresh();
@@ -345,5 +355,8 @@ void TDataModul_Notar::SetupDeedEvents()
     };
     ZTableUrkundeBeteiligte.OnPostError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
         ZTableUrkundeBeteiligtePostError(d, e, a);
+    };
+    ZTableUrkundeBeteiligte.OnDeleteError = [this](TDataSet &d, EDatabaseError &e, TDataAction &a) {
+        ZTableUrkundeBeteiligteDeleteError(d, e, a);
     };
 }

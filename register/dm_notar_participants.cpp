@@ -127,14 +127,9 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
             TFlagOn check{FCheckDeedOpen};
             p->FieldByName(kPersonId)->SetAsInteger(id);
             p->FieldByName(kPersonText)->SetAsString(participantText);
-            try {
-                p->Post();
-            } catch (const EDatabaseError &) {
-                // The participants' post error has told the user what the database refused; the
-                // deed itself is there, so no second message.
-                p->Cancel();
-                return;
-            }
+            // A refusal of the database has been told by the participants' post error, which ends
+            // with the silent abort: the deed itself is there, so no second message below.
+            p->Post();
         } catch (...) {
             // Never leave a row behind that was not written.
             if (p->State() == TDataSetState::Insert)
@@ -148,6 +143,14 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
         RefreshDeedsAfterRefusal();
     } catch (const EAbort &) {
         // Refused with its own message (or none wanted).
+    } catch (const std::exception &e) {
+        // "No deed" only where there is none to enter the person into; any other failure (the
+        // representatives not read, the connection gone) says what could not be done and why.
+        const TDataSet *deeds = DeedsDataSet();
+        if (!deeds->Active() || deeds->IsEmpty())
+            ShowMessageBoxOK(kTitleError, kMsgNoDeed);
+        else
+            ShowMessageBoxOK(kTitleError, kMsgPersonNotEntered + ErrorMessage(e));
     } catch (...) {
         ShowMessageBoxOK(kTitleError, kMsgNoDeed);
     }
@@ -213,18 +216,32 @@ void TDataModul_Notar::RefreshDeedsAfterRefusal()
     }
 }
 
+// The participants' error events tell the user and then end the command with the silent abort, so
+// that the error is not shown a second time by the program's handler of uncaught errors.
 void TDataModul_Notar::ZTableUrkundeBeteiligteApplyUpdateError(TDataSet &, EDatabaseError &error,
-                                                               TDataAction &)
+                                                               TDataAction &action)
 {
     ShowMessageBoxOK(kTitleError, kMsgParticipantsApplyUpdateError + error.Message());
+    action = TDataAction::Abort;
 }
 
-void TDataModul_Notar::ZTableUrkundeBeteiligteEditError(TDataSet &, EDatabaseError &error, TDataAction &)
+void TDataModul_Notar::ZTableUrkundeBeteiligteEditError(TDataSet &, EDatabaseError &error,
+                                                        TDataAction &action)
 {
     ShowMessageBoxOK(kTitleError, kMsgParticipantsEditError + error.Message());
+    action = TDataAction::Abort;
 }
 
-void TDataModul_Notar::ZTableUrkundeBeteiligtePostError(TDataSet &, EDatabaseError &error, TDataAction &)
+void TDataModul_Notar::ZTableUrkundeBeteiligtePostError(TDataSet &, EDatabaseError &error,
+                                                        TDataAction &action)
 {
     ShowMessageBoxOK(kTitleError, kMsgParticipantsPostError + SaveFailureReason(error));
+    action = TDataAction::Abort;
+}
+
+void TDataModul_Notar::ZTableUrkundeBeteiligteDeleteError(TDataSet &, EDatabaseError &error,
+                                                          TDataAction &action)
+{
+    ShowMessageBoxOK(kTitleError, kMsgParticipantsDeleteError + SaveFailureReason(error));
+    action = TDataAction::Abort;
 }

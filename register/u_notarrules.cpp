@@ -272,8 +272,8 @@ QString ManualPath(const QString &programFolder)
     return folder.filePath(QStringLiteral("help/Handbuch.pdf"));
 }
 
-QString SaveFailureReason(const EDatabaseError &error)
+QString SaveFailureReason(const EDatabaseError &error, const QString &busyNote)
 {
-    const QString busy = error.Kind() == TDbErrorKind::Busy ? kMsgBusyElsewhere : QString();
+    const QString busy = error.Kind() == TDbErrorKind::Busy ? busyNote : QString();
     return busy + error.Message();
 }

@@ -38,9 +38,13 @@ inline const QString kMsgBusyElsewhere =
     QStringLiteral("Ein anderer Arbeitsplatz ändert gerade dieselben Urkunden (zum Beispiel beim Drucken der "
                    "Urkundenrolle). Es wurde nichts gespeichert; bitte versuchen Sie es in einem Augenblick "
                    "noch einmal.\r");
-// The reason a save failed as the user reads it: the database's message, after the note above
-// when another workstation held the rows or the table too long.
-QString SaveFailureReason(const EDatabaseError &error);
+// The same for the persons, their representatives and the subject list.
+inline const QString kMsgBusyElsewhereData =
+    QStringLiteral("Ein anderer Arbeitsplatz ändert gerade dieselben Daten. Bitte versuchen Sie es in einem "
+                   "Augenblick noch einmal.\r");
+// The reason a save failed as the user reads it: the database's message, after the busy note when
+// another workstation held the rows or the table too long.
+QString SaveFailureReason(const EDatabaseError &error, const QString &busyNote = kMsgBusyElsewhere);
 
 // Participants (the three error texts are followed by the database's message)
 inline const QString kMsgParticipantsApplyUpdateError =
@@ -49,8 +53,13 @@ inline const QString kMsgParticipantsEditError =
     QStringLiteral("Bearbeiten der Beteilligten nicht möglich.\r");
 inline const QString kMsgParticipantsPostError =
     QStringLiteral("Speichern der Beteilligten nicht möglich.\r");
+inline const QString kMsgParticipantsDeleteError =
+    QStringLiteral("Entfernen der Person aus der Urkunde ist nicht möglich.\r");
 inline const QString kMsgDeedAlreadyClosed = QStringLiteral("Urkunde ist bereits abgelossen.");
 inline const QString kMsgNoDeed = QStringLiteral("Keine Urkunde vorhanden.");
+// Followed by the reason.
+inline const QString kMsgPersonNotEntered =
+    QStringLiteral("Die Person konnte nicht zur Urkunde hinzugefügt werden.\r");
 
 // Main window
 inline const QString kMsgCannotOpenDatabase = QStringLiteral("Kann Datenbank nicht öffnen!");

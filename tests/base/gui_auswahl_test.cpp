@@ -1,4 +1,5 @@
 #include "base/F_QVZAuswahl.h"
+#include "base/u_errors.h"
 #include "platform/u_timer.h"
 #include "platform/u_widgets.h"
 #include "support/messagebox_recorder.h"
@@ -127,5 +128,5 @@ TEST(SearchDialog, AFailingTimedSearchIsShownAndNotRepeated)
     EXPECT_EQ(dlg.searches, 1);
     EXPECT_FALSE(dlg.TimerStartSearch->Enabled());
     ASSERT_EQ(boxes.Entries.size(), 1u);
-    EXPECT_EQ(boxes.Entries[0].Text, "Suche fehlgeschlagen");
+    EXPECT_EQ(boxes.Entries[0].Text, kCommandFailedLead + "\rSuche fehlgeschlagen");
 }

@@ -281,7 +281,8 @@ TEST_F(DeedsDb, ANewDeedWhileAnotherWorkstationHoldsTheDeedsSaysSoAndCanBeSavedL
     Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {held});
     TMessageBoxRecorder boxes;
     TDataSet &deeds = *Module().DeedsDataSet();
-    EXPECT_THROW(Module().NewDeed(), EDatabaseError);
+    // Told once; the command then ends quietly.
+    EXPECT_THROW(Module().NewDeed(), EAbort);
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
         << boxes.Entries[0].Text.toStdString();

@@ -62,7 +62,7 @@ TEST_F(TextCheckDb, LettersTheRegisterCannotHoldAreRefusedAndStayInTheEdit)
         SCOPED_TRACE(c.Field);
         Boxes.Entries.clear();
         Deeds().FieldByName(QString::fromLatin1(c.Field))->SetAsString(c.Text);
-        EXPECT_THROW(Deeds().Post(), EDataCheckError);
+        EXPECT_THROW(Deeds().Post(), EAbort);
         ASSERT_EQ(Boxes.Entries.size(), 1u);
         const QString text = Boxes.Entries[0].Text;
         EXPECT_TRUE(text.startsWith(QStringLiteral("Speichern der Urkunde ist nicht möglich.\r")))
@@ -113,14 +113,11 @@ TEST_F(TextCheckDb, TooLongTextNamesTheFieldAndItsMaximum)
     person.Insert();
     person.FieldByName(QStringLiteral("NAME"))->SetAsString(QString(65, u'x'));
     person.FieldByName(QStringLiteral("CITY"))->SetAsString(QString(64, u'y'));
-    try {
-        person.Post();
-        FAIL() << "a name of 65 characters was accepted";
-    } catch (const EDataCheckError &e) {
-        EXPECT_EQ(e.Message(),
-                  QStringLiteral("Das Feld \"Name\" darf höchstens 64 Zeichen lang sein; der Text hat "
-                                 "65 Zeichen.\rBitte kürzen Sie ihn."));
-    }
+    EXPECT_THROW(person.Post(), EAbort);
+    ASSERT_EQ(Boxes.Entries.size(), 1u);
+    EXPECT_EQ(Boxes.Entries[0].Text,
+              QStringLiteral("Speichern der Person ist nicht möglich.\rDas Feld \"Name\" darf höchstens 64 "
+                             "Zeichen lang sein; der Text hat 65 Zeichen.\rBitte kürzen Sie ihn."));
     EXPECT_EQ(person.State(), TDataSetState::Insert);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON")), 0);
 
@@ -128,7 +125,7 @@ TEST_F(TextCheckDb, TooLongTextNamesTheFieldAndItsMaximum)
     Dm->NewDeed();
     Boxes.Entries.clear();
     Deeds().FieldByName(QStringLiteral("GEGENSTAND"))->SetAsString(QString(256, u'g'));
-    EXPECT_THROW(Deeds().Post(), EDataCheckError);
+    EXPECT_THROW(Deeds().Post(), EAbort);
     ASSERT_EQ(Boxes.Entries.size(), 1u);
     EXPECT_TRUE(Boxes.Entries[0].Text.contains(
         QStringLiteral("Das Feld \"Gegenstand der Beurkundung\" darf höchstens 255 Zeichen lang sein")));
@@ -152,7 +149,7 @@ TEST_F(TextCheckDb, KeysPastTheSmallintRangeSayWhatIsFullAndStoreNothing)
     participants.FieldByName(QStringLiteral("PERSON_ID"))->SetAsInteger(1);
     participants.FieldByName(QStringLiteral("PERSONTEXT"))->SetAsString(QStringLiteral("Anna Muster,Köln"));
     Boxes.Entries.clear();
-    EXPECT_THROW(participants.Post(), EDataCheckError);
+    EXPECT_THROW(participants.Post(), EAbort);
     ASSERT_EQ(Boxes.Entries.size(), 1u);
     EXPECT_EQ(
         Boxes.Entries[0].Text,
@@ -164,7 +161,7 @@ TEST_F(TextCheckDb, KeysPastTheSmallintRangeSayWhatIsFullAndStoreNothing)
     participants.Cancel();
 
     Boxes.Entries.clear();
-    EXPECT_THROW(Dm->NewDeed(), EDataCheckError);
+    EXPECT_THROW(Dm->NewDeed(), EAbort);
     ASSERT_EQ(Boxes.Entries.size(), 1u);
     EXPECT_TRUE(Boxes.Entries[0].Text.startsWith(
         QStringLiteral("Speichern der Urkunde ist nicht möglich.\rDie Registerdatenbank kann keine weiteren "

@@ -76,20 +76,17 @@ TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
     ASSERT_TRUE(program.WaitForWindowGone(search, 60000));
 
     // The line goes dead; "Abschliessen" saves the deed being edited: refused with the deed's own
-    // message, then the report of the failed command.
+    // message, and that message is all.
     server.Down();
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+s")}));
-    QString previous;
-    for (int i = 0; i < 2; ++i) {
-        QString message;
-        ASSERT_TRUE(Eventually([&] {
-            message = program.WaitForWindow(QStringLiteral("^Fehler$"), 1000);
-            return !message.isEmpty() && message != previous;
-        })) << copy.LogText().toStdString();
-        ASSERT_TRUE(program.Keys(message, {QStringLiteral("Return")}));
-        previous = message;
-    }
-    ASSERT_TRUE(Eventually([&] { return program.WaitForWindow(QStringLiteral("^Fehler$"), 200).isEmpty(); }));
+    QString message;
+    ASSERT_TRUE(Eventually([&] {
+        message = program.WaitForWindow(QStringLiteral("^Fehler$"), 1000);
+        return !message.isEmpty();
+    })) << copy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(message, {QStringLiteral("Return")}));
+    ASSERT_TRUE(Eventually([&] { return program.WaitForWindow(QStringLiteral("^Fehler$"), 200).isEmpty(); }))
+        << copy.LogText().toStdString();
     EXPECT_EQ(closedDeeds(), 0);
 
     // The line is back: closing the program saves the deed (closed, as typed) without a restart.
@@ -103,4 +100,11 @@ TEST(OutageE2E, TheDeedTypedWhileTheServerWasGoneIsSavedOnceItIsBack)
     EXPECT_TRUE(log.contains(QStringLiteral("Verbindung zur Datenbank wiederhergestellt.")))
         << log.toStdString();
     EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+    // Every box writes one line: one failure, one message, German first.
+    const QStringList boxes = log.split(QLatin1Char('\n')).filter(QStringLiteral("messagebox"));
+    ASSERT_EQ(boxes.size(), 1) << log.toStdString();
+    EXPECT_TRUE(
+        boxes[0].contains(QStringLiteral("messageboxok: Fehler Speichern der Urkunde ist nicht möglich.\r"
+                                         "Die Verbindung zum Datenbankserver ist unterbrochen.")))
+        << boxes[0].toStdString();
 }

@@ -92,9 +92,8 @@ TEST_F(TextCheckE2E, TypedCyrillicAndEmojiInADeedAreRefusedAndCanBeCorrected)
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n"), QStringLiteral("alt+g")}));
     ASSERT_TRUE(program.Type(window, typed));
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
-    // The deeds' save message, then the refused command's own report.
-    const QString first = Acknowledge(program, QStringLiteral("^Fehler$"));
-    Acknowledge(program, QStringLiteral("^Fehler$"), {first});
+    // The deeds' save message, and no second report of the same refusal.
+    Acknowledge(program, QStringLiteral("^Fehler$"));
 
     const QString log = FCopy.LogText();
     EXPECT_TRUE(
@@ -108,6 +107,7 @@ TEST_F(TextCheckE2E, TypedCyrillicAndEmojiInADeedAreRefusedAndCanBeCorrected)
     ASSERT_TRUE(program.Type(window, QStringLiteral("Kaufvertrag")));
     ASSERT_TRUE(program.CloseWindow(window));
     EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(FCopy.LogText().count(QStringLiteral("messagebox")), 1) << FCopy.LogText().toStdString();
 
     EXPECT_EQ(Values(QStringLiteral("select '#', GEGENSTAND from URKUNDE")),
               QStringList{QStringLiteral("Kaufvertrag")});

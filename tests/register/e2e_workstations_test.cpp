@@ -118,3 +118,67 @@ TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(numbers, expected);
 }
+
+// Another workstation holds the deed this program closes: after the wait for the lock the close is
+// refused with one message box, German first, the server's text after it, and no second report of
+// the same refusal. Once the deed is free, closing the program saves the close.
+TEST(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
+{
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    QTemporaryDir dir;
+    const QString path = CopyFreshServerDatabase(dir.path());
+    TConnection db;
+    UseServerDatabase(db, path);
+    ASSERT_NO_THROW(db.Connect());
+    const auto closed = [&db] {
+        return db.Execute(QStringLiteral("select count(*) from URKUNDE where READONLY = 1"))
+            .Rows[0][0]
+            .toInt();
+    };
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    copy.WriteFile(QStringLiteral("config/Velloran.INI"),
+                   QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8());
+    TRunningProgram program(copy, x.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+
+    // A new deed, stored and taken into editing. The program serves its keys one after the other:
+    // once the number search of Ctrl+G is shown, Ctrl+N has run to its end.
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+g")}));
+    const QString search = program.WaitForWindow(QStringLiteral("^Suchen$"));
+    ASSERT_FALSE(search.isEmpty()) << program.WindowList().toStdString() << copy.LogText().toStdString();
+    ASSERT_TRUE(program.CloseWindow(search));
+    ASSERT_TRUE(program.WaitForWindowGone(search, 60000));
+    ASSERT_EQ(db.Execute(QStringLiteral("select count(*) from URKUNDE")).Rows[0][0].toInt(), 1);
+
+    // The other workstation changes the deed and keeps its transaction open; "Abschliessen" here.
+    db.StartTransaction();
+    db.Execute(QStringLiteral("update URKUNDE set BEMERKUNG = 'anderer Arbeitsplatz'"));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+s")}));
+    const QString message = program.WaitForWindow(QStringLiteral("^Fehler$"));
+    ASSERT_FALSE(message.isEmpty()) << program.WindowList().toStdString() << copy.LogText().toStdString();
+    ASSERT_TRUE(program.Keys(message, {QStringLiteral("Return")}));
+    ASSERT_TRUE(program.WaitForWindowGone(message, 30000));
+    db.Rollback();
+    EXPECT_EQ(closed(), 0);
+
+    // Closing the program now saves the close; a second box would still be open and keep it running.
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << program.WindowList().toStdString() << copy.LogText().toStdString();
+    EXPECT_EQ(closed(), 1);
+    const QString log = copy.LogText();
+    const QStringList boxes = log.split(QLatin1Char('\n')).filter(QStringLiteral("messagebox"));
+    ASSERT_EQ(boxes.size(), 1) << log.toStdString();
+    EXPECT_TRUE(
+        boxes[0].contains(QStringLiteral("messageboxok: Fehler Speichern der Urkunde ist nicht möglich.\r"
+                                         "Ein anderer Arbeitsplatz ändert gerade dieselben Urkunden")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("update conflicts with concurrent update")) ||
+                log.contains(QStringLiteral("lock time-out on wait transaction")))
+        << log.toStdString();
+}

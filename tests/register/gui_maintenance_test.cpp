@@ -136,6 +136,9 @@ TEST_F(MaintenanceView, RefusedDeleteKeepsTheDeedWithAllItsParticipants)
     EXPECT_EQ(participantsShown, 2);
     ASSERT_EQ(Messages.Entries.size(), 2u);
     EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+    // What could not be done first, then the server's words.
+    EXPECT_TRUE(Messages.Entries[1].Text.startsWith("Die Urkunde 1 konnte nicht gelöscht werden.\r"))
+        << Messages.Entries[1].Text.toStdString();
     EXPECT_TRUE(Messages.Entries[1].Text.contains("Urkunde gesperrt"));
 }
 

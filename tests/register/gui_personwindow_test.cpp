@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -205,7 +206,7 @@ TEST_F(PersonWindowTest, SaveWithoutEditOnlyLogsARefusedSaveIsShown)
     w->NavigatorEdit->click();
     Dm->ZTablePerson.FieldByName("NAME")->SetAsString(QString(100, u'X'));
     w->ASButtonOK->click();
-    EXPECT_TRUE(NewLog().first().startsWith("Post: "));
+    EXPECT_EQ(NewLog().filter(QRegularExpression("^Post: ")).size(), 1);
     ASSERT_EQ(Messages.Entries.size(), 1u);
     EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
     EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Speichern der Person ist nicht möglich.\r"));

@@ -95,15 +95,35 @@ TEST_F(SubjectListEditor, EscStoresNothingAndLeavesTheRowBeingEdited)
     EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
 }
 
-TEST_F(SubjectListEditor, RefusedPostIsLoggedQuietlyAndTheDialogStillCloses)
+// A list the database refuses is told once, German first with the server's words after it, and the
+// dialog stays open with the list as typed, so that OK does not look like a save.
+TEST_F(SubjectListEditor, RefusedPostIsToldOnceAndTheDialogStaysOpen)
 {
     Dm->ZConnectionFirebird.Execute("create exception E_GESPERRT 'Liste gesperrt'");
     Dm->ZConnectionFirebird.Execute(
         "create trigger VORFALL_NOUPD for VORFALL before update as begin exception E_GESPERRT; end");
-    EXPECT_EQ(TypeAndLeave("Schenkung", true), 1);
+    WhenModal([this](TQVZFORM *w) {
+        auto *memo = w->findChild<QPlainTextEdit *>("DBMemoGescheaftsfaelle");
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, "Schenkung");
+        QTest::mouseClick(w->findChild<TAdvSmoothButton *>("ASButtonOK"), Qt::LeftButton);
+        EXPECT_TRUE(w->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(memo->toPlainText(), "Kaufvertrag\nTestament\nSchenkung");
+        ASSERT_EQ(Messages.Entries.size(), 1u);
+        EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+        EXPECT_TRUE(
+            Messages.Entries[0].Text.startsWith("Speichern der Geschäftsvorfälle ist nicht möglich.\r"))
+            << Messages.Entries[0].Text.toStdString();
+        EXPECT_TRUE(Messages.Entries[0].Text.contains("Liste gesperrt"))
+            << Messages.Entries[0].Text.toStdString();
+        QTest::keyClick(memo, Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowConfigVorgaenge(), 2);
+    EXPECT_EQ(Messages.Entries.size(), 1u);
     EXPECT_EQ(Stored(), "Kaufvertrag\rTestament");
     EXPECT_EQ(Dm->ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
-    EXPECT_TRUE(Messages.Entries.empty());
     EXPECT_TRUE(Folder.LogTexts().join('\n').contains("Liste gesperrt"));
 }
 

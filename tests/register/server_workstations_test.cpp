@@ -2,7 +2,9 @@
 // CI starts it): register numbers given once and without a gap when two programs store deeds at
 // the same moment, no participant change on a deed another workstation has closed, and the way
 // back after the connection to the server was lost.
+#include "base/u_errors.h"
 #include "platform/db_connection.h"
+#include "platform/exceptions.h"
 #include "platform/fb_driver.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
@@ -14,10 +16,12 @@
 #include "support/tcp_proxy.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <functional>
 #include <gmock/gmock.h>
 #include <iostream>
 #include <netinet/in.h>
@@ -239,6 +243,71 @@ TEST_F(Workstations, ParticipantsOfADeedClosedElsewhereStayAsTheyAre)
     EXPECT_EQ(t.Participants.size(), 2);
 }
 
+// Another workstation holds the deed (its change not yet committed) while this one enters a person
+// into it and closes it, each through the window's command guard: every save waits out the lock and
+// is refused with one message, German first (what was not stored, and that another workstation is
+// changing the deeds), the server's own text after it. Nothing is lost: once the deed is free, the
+// close is saved.
+TEST_F(Workstations, ASaveRefusedByAnotherWorkstationsLockGivesOneMessageGermanFirst)
+{
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    const int person = int(Db.GeneratorValue(QStringLiteral("GEN_PERSON")));
+    Db.Execute(QStringLiteral("insert into PERSON (IDM_PERSON, NAME, FIRSTNAME, CITY) values (?, 'Muster', "
+                              "'Anna', 'Köln')"),
+               {person});
+    const int deed = AddDeed(QStringLiteral("1"));
+    UseServerDatabase(ConnectionString());
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    ASSERT_TRUE(dm.IsDeedOpen());
+
+    Db.StartTransaction();
+    Db.Execute(QStringLiteral("update URKUNDE set BEMERKUNG = 'anderer Arbeitsplatz' where IDM_URKUNDE = ?"),
+               {deed});
+    const struct {
+        const char *Command;
+        std::function<void()> Run;
+        QString Lead;
+    } refused[] = {
+        {"Person hinzufügen", [&] { dm.AddPersonToDeed(QStringLiteral("Anna Muster,Köln"), person); },
+         kMsgParticipantsPostError},
+        {"Abschliessen", [&] { dm.CloseDeed(); }, kMsgDeedPostError},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Command);
+        boxes.Entries.clear();
+        QElapsedTimer waited;
+        waited.start();
+        Guarded(r.Run);
+        // One wait of 10 seconds for the row, not one for each try again.
+        EXPECT_LT(waited.elapsed(), 35000);
+        QStringList shown;
+        for (const auto &box : boxes.Entries)
+            shown << box.Title + QStringLiteral(": ") + box.Text;
+        ASSERT_EQ(boxes.Entries.size(), 1u) << shown.join(QStringLiteral("\n---\n")).toStdString();
+        const QString text = boxes.Entries[0].Text;
+        EXPECT_EQ(boxes.Entries[0].Title, QStringLiteral("Fehler"));
+        EXPECT_TRUE(text.startsWith(r.Lead + kMsgBusyElsewhere)) << text.toStdString();
+        // The server's own words after the German ones: the wait for the row ran out.
+        const QString server = text.mid((r.Lead + kMsgBusyElsewhere).size());
+        EXPECT_TRUE(server.startsWith(QStringLiteral("lock time-out on wait transaction")) ||
+                    server.startsWith(QStringLiteral("deadlock\nupdate conflicts with concurrent update")))
+            << text.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDEBETEIDIGTE where URKUNDE_ID = ?"), {deed}),
+              0);
+    EXPECT_EQ(dm.ZTableUrkundeBeteiligte.State(), TDataSetState::Browse);
+    EXPECT_EQ(dm.DeedsDataSet()->State(), TDataSetState::Edit) << "the close waits to be saved";
+
+    Db.Rollback();
+    boxes.Entries.clear();
+    EXPECT_TRUE(Guarded([&] { dm.DeedsDataSet()->Post(); }));
+    EXPECT_TRUE(boxes.Entries.empty());
+    EXPECT_EQ(Count(QStringLiteral("select READONLY from URKUNDE where IDM_URKUNDE = ?"), {deed}), 1);
+    EXPECT_EQ(folder.LogTexts().filter(QStringLiteral("messagebox")).size(), 2);
+}
+
 TEST_F(Workstations, AfterALostConnectionTheNextSaveConnectsAgainAndKeepsWhatWasTyped)
 {
     TTcpProxy server;
@@ -257,7 +326,7 @@ TEST_F(Workstations, AfterALostConnectionTheNextSaveConnectsAgainAndKeepsWhatWas
     // The server goes away while the deed is being edited: the save is refused with a message
     // that says why, and the deed stays in edit state with what was typed.
     server.Down();
-    EXPECT_THROW(deeds->Post(), EDatabaseError);
+    EXPECT_THROW(deeds->Post(), EAbort);
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError));
     EXPECT_TRUE(

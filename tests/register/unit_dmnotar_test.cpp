@@ -294,14 +294,44 @@ TEST_F(DataModuleTest, InsertAndCopyRepeatsThePersonWithANewKey)
     EXPECT_EQ(copy[4].toDateTime(), Day(1970, 5, 17));
     EXPECT_TRUE(copy[5].toString().isEmpty()) << "an empty e-mail address stays empty";
 
-    // A copy that cannot be written is logged and does not stay behind in insert state.
+    // A copy that cannot be written is told once, logged, and does not stay behind in insert state.
     NewLog();
     Db.FailNext("^INSERT", "violation of PRIMARY or UNIQUE KEY constraint");
     dm.InsertAndCopy(dm.ZTablePerson, "IDM_PERSON");
     EXPECT_THAT(NewLog(),
-                ElementsAre("Exception InsertAndCopy: violation of PRIMARY or UNIQUE KEY constraint"));
+                ElementsAre("messageboxok: Fehler Speichern der Person ist nicht möglich.\rviolation of "
+                            "PRIMARY or UNIQUE KEY constraint",
+                            "Exception InsertAndCopy: violation of PRIMARY or UNIQUE KEY constraint"));
     EXPECT_EQ(dm.ZTablePerson.State(), TDataSetState::Browse);
     EXPECT_EQ(dm.ZTablePerson.RecordCount(), 3);
+
+    // A change of the shown person that cannot be written is told once; no copy is made of it.
+    dm.ZTablePerson.Edit();
+    dm.ZTablePerson.FieldByName("CITY")->SetAsString("Bonn");
+    Db.FailNext("^UPDATE PERSON", "lock conflict on no wait transaction");
+    Messages.Entries.clear();
+    dm.InsertAndCopy(dm.ZTablePerson, "IDM_PERSON");
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Entries[0].Text,
+              "Speichern der Person ist nicht möglich.\rlock conflict on no wait transaction");
+    EXPECT_EQ(dm.ZTablePerson.State(), TDataSetState::Edit);
+    EXPECT_EQ(dm.ZTablePerson.RecordCount(), 3);
+}
+
+// With a deed to enter the person into, a failure says what could not be done and the server's
+// words, not that there is no deed.
+TEST_F(DataModuleTest, APersonThatCannotBeEnteredSaysWhyAndNotThatThereIsNoDeed)
+{
+    TDataModul_Notar dm;
+    ASSERT_FALSE(dm.DeedsDataSet()->IsEmpty());
+    Db.FailNext("^select \\* from person,person2person where \\(IDM_Person=ToPerson\\)",
+                "Error reading data from the connection.");
+    dm.AddPersonToDeed("Maria Kaiser,Bonn", 46);
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(
+        Messages.Entries[0].Text,
+        "Die Person konnte nicht zur Urkunde hinzugefügt werden.\rError reading data from the connection.");
+    EXPECT_EQ(Db.Table("URKUNDEBETEIDIGTE").Rows.size(), 1);
 }
 
 TEST_F(DataModuleTest, PersonStillInUseIsNotDeletedAndMessageShownOnce)
@@ -320,7 +350,7 @@ TEST_F(DataModuleTest, PersonStillInUseIsNotDeletedAndMessageShownOnce)
     EXPECT_EQ(Db.Table("PERSON").Rows.size(), 2);
 }
 
-TEST_F(DataModuleTest, SubjectListPostErrorOnlyLogs)
+TEST_F(DataModuleTest, SubjectListThatCannotBeWrittenIsToldOnceAndStaysInEdit)
 {
     TDataModul_Notar dm;
     dm.ZTableVorfallBezeichnung.Edit();
@@ -328,9 +358,23 @@ TEST_F(DataModuleTest, SubjectListPostErrorOnlyLogs)
     Db.FailNext("^UPDATE VORFALL", "lock conflict on no wait transaction");
     NewLog();
     EXPECT_THROW(dm.ZTableVorfallBezeichnung.Post(), EAbort);
+    EXPECT_THAT(NewLog(), ElementsAre("lock conflict on no wait transaction",
+                                      "messageboxok: Fehler Speichern der Geschäftsvorfälle ist nicht "
+                                      "möglich.\rlock conflict on no wait transaction"));
+    EXPECT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(dm.ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
+
+    // The default list the program writes itself into a fresh register: a refusal is only logged.
+    dm.ZTableVorfallBezeichnung.Cancel();
+    Db.Table("VORFALL").Rows.clear();
+    dm.ZTableVorfallBezeichnung.Refresh();
+    Messages.Entries.clear();
+    Db.FailNext("^INSERT INTO VORFALL", "lock conflict on no wait transaction");
+    NewLog();
+    QStringList items;
+    EXPECT_THROW(dm.LoadSubjectTable(items), EAbort);
     EXPECT_THAT(NewLog(), ElementsAre("lock conflict on no wait transaction"));
     EXPECT_TRUE(Messages.Entries.empty());
-    EXPECT_EQ(dm.ZTableVorfallBezeichnung.State(), TDataSetState::Edit);
 }
 
 TEST_F(DataModuleTest, WindowsControlsAreWritableOnlyWhileEditing)
