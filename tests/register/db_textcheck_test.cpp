@@ -231,14 +231,14 @@ TEST_F(TextCheckDb, LettersThatCannotBeSeenAreRefusedByTheirCodeAtTheCheck)
         SCOPED_TRACE(c.Named.toStdString());
         person.Insert();
         person.FieldByName(QStringLiteral("NAME"))->SetAsString(c.Text);
-        try {
-            person.Post();
-            ADD_FAILURE() << "posted";
-        } catch (const EDataCheckError &e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Das Feld \"Name\" enthält Zeichen, die das Register nicht "
-                                                  "speichern kann: %1.\rBitte ersetzen Sie diese Zeichen.")
-                                       .arg(c.Named));
-        }
+        Boxes.Entries.clear();
+        EXPECT_THROW(person.Post(), EAbort);
+        ASSERT_EQ(Boxes.Entries.size(), 1u);
+        EXPECT_EQ(
+            Boxes.Entries[0].Text,
+            QStringLiteral("Speichern der Person ist nicht möglich.\rDas Feld \"Name\" enthält Zeichen, die "
+                           "das Register nicht speichern kann: %1.\rBitte ersetzen Sie diese Zeichen.")
+                .arg(c.Named));
         person.Cancel();
     }
     EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON")), 0);
