@@ -44,6 +44,8 @@ class EDeedClosed : public std::runtime_error
     EDeedClosed() : std::runtime_error("Urkunde ist bereits abgelossen.") {}
 };
 
+struct TNewDeedNumber; // register/u_notarrules.h
+
 // What a deed made from a template takes over from it.
 struct TDeedTemplate {
     QString Gegenstand;
@@ -224,10 +226,11 @@ class TDataModul_Notar : public QObject
     bool FNumberMissing = false;     // the new deed lacks the number it should carry
     QString FGivenNumber;            // the number Append gave the new deed, taken anew at its post
     QVariant FBasisKey;              // key of the deed whose number Append counted on
+    qint32 FSkippedNumber = 0;       // the walk's number, held by a deed already: logged once stored
     bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
     void RefreshDeedsAfterRefusal();
-    // The basis of the numbering walk, read from the database itself.
-    QString NumberBasisInDatabase();
+    // The number of a new deed from the deeds the database holds now.
+    TNewDeedNumber NewDeedNumberInDatabase();
 
     // ==== end of the deeds block ====
 

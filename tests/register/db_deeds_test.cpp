@@ -7,6 +7,7 @@
 #include "register/u_notarrules.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
 
 #include <memory>
 
@@ -104,6 +105,49 @@ TEST_F(DeedsDb, NumberingContinuesFromTheLastNumberedDeed)
         Module().DeedsDataSet()->Cancel();
     }
     EXPECT_TRUE(boxes.Entries.empty());
+}
+
+TEST_F(DeedsDb, ANumberAnOlderDeedHoldsIsNotGivenAgain)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    const auto skipped = [&folder] {
+        return folder.LogTexts().filter(
+            QStringLiteral(" schon vergeben; die neue Urkunde erhält die Nummer "));
+    };
+    // The number of the last deed was edited by hand: "4" stands on an older key than "3".
+    for (const char *n : {"1", "2", "4", "3"})
+        AddDeed(QString::fromLatin1(n), Day2024);
+    Module().SetYear(2024);
+    Module().NewDeed();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("5"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '4'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '5'")), 1);
+    EXPECT_EQ(
+        skipped(),
+        QStringList{QStringLiteral(
+            "Urkundennummer 4 ist im Jahr 2024 schon vergeben; die neue Urkunde erhält die Nummer 5.")});
+
+    // From there the numbering goes on as usual, without a word.
+    Module().DeedsDataSet()->Post();
+    Module().NewDeed();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("6"));
+    Module().DeedsDataSet()->Post();
+    EXPECT_EQ(skipped().size(), 1);
+
+    // A number set by an administrator after Append numbered the new deed counts when it is stored.
+    TDataSet *ds = Module().DeedsDataSet();
+    ds->Append();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("7"));
+    Db.Execute(QStringLiteral("update URKUNDE set URKUNDENNUMMER = '7a' where URKUNDENNUMMER = '1'"));
+    ds->Post();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("8"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '8'")), 1);
+    EXPECT_EQ(skipped().value(1), QStringLiteral("Urkundennummer 7 ist im Jahr 2024 schon vergeben; die neue "
+                                                 "Urkunde erhält die Nummer 8."));
+    EXPECT_TRUE(boxes.Entries.empty());
+    Dm.reset(); // before the program folder goes
 }
 
 TEST_F(DeedsDb, NumberBeyond32BitsIsRefusedNotWrapped)
