@@ -4,6 +4,7 @@
 #include "platform/u_cp1252.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
@@ -23,6 +24,8 @@ namespace
 // is waited for at most 10 seconds, then the statement fails with the server's message.
 const char kTpb[] = {
     isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 4, 10, 0, 0, 0};
+// The wait for a lock that this and ReservingTpb's parameter block give, in seconds.
+constexpr int kLockTimeoutSeconds = 10;
 // A select on its own reads in a read-only snapshot: consistent, and its commit writes nothing.
 const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
 
@@ -759,6 +762,8 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
 {
     TTraceCategory stage = TTraceCategory::Prepare;
     std::unique_ptr<TPreparedStatement> statement;
+    QElapsedTimer running;
+    running.start();
     try {
         if (!FDb)
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
@@ -796,6 +801,16 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
         Trace(stage, message, &e);
         // Up to the bind nothing has reached the server that could change data.
         e.SetNotExecuted(stage == TTraceCategory::Prepare || stage == TTraceCategory::BindPrepared);
+        // A row that another transaction keeps changed is waited for until the lock time-out,
+        // and the server then reports an update conflict, as it does when the other transaction
+        // has committed meanwhile. A wait that ran about its whole time (the server counts it in
+        // whole seconds) ended on the time-out: the other workstation is still at work, and
+        // trying again would only wait as long again.
+        if (e.Kind() == TDbErrorKind::Conflict && running.elapsed() >= (kLockTimeoutSeconds - 2) * 1000) {
+            EDatabaseError busy(e.Message(), e.ErrorCode(), TDbErrorKind::Busy);
+            busy.SetNotExecuted(e.NotExecuted());
+            throw busy;
+        }
         throw;
     } catch (const std::exception &e) {
         EDatabaseError error(QString::fromLocal8Bit(e.what()));
