@@ -46,6 +46,10 @@ class EDeedClosed : public std::runtime_error
 
 struct TNewDeedNumber; // register/u_notarrules.h
 
+// The program's own table that a new deed holds while its register number is given, with the
+// Firebird kind; made when a database lacks it (dm_notar_numbering.cpp).
+inline const QString kNumberingTable = QStringLiteral("VELLORAN_NUMMERNVERGABE");
+
 // What a deed made from a template takes over from it.
 struct TDeedTemplate {
     QString Gegenstand;
@@ -231,6 +235,9 @@ class TDataModul_Notar : public QObject
     void RefreshDeedsAfterRefusal();
     // The number of a new deed from the deeds the database holds now.
     TNewDeedNumber NewDeedNumberInDatabase();
+    // After a connect: makes the numbering table where it is missing and tells the deeds datasets
+    // what a new deed's transaction holds (dm_notar_numbering.cpp). Never fails.
+    void PrepareNumbering();
 
     // ==== end of the deeds block ====
 

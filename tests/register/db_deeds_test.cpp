@@ -317,22 +317,60 @@ TEST_F(DeedsDb, TemplateCopiesTextsAndEveryParticipant)
 // Another workstation holding the deeds table, as a printout does while it waits for the printer
 // with its closings not yet committed: a new deed waits for the lock, then says in German why it
 // was not stored, and is saved once the table is free again.
-TEST_F(DeedsDb, ANewDeedWhileAnotherWorkstationHoldsTheDeedsSaysSoAndCanBeSavedLater)
+TEST_F(DeedsDb, WhileAPrintoutHoldsTheDeedsItClosesNewDeedsAreStoredAndAnEditOfOneOfThemSaysSo)
 {
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
     const int held = AddDeed(QStringLiteral("1"), Day2024);
     Module().SetYear(2024);
+    // A printout on another workstation has closed the year's deeds and keeps that uncommitted
+    // until the print system has its document.
     Db.StartTransaction();
     Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {held});
     TMessageBoxRecorder boxes;
     TDataSet &deeds = *Module().DeedsDataSet();
-    EXPECT_THROW(Module().NewDeed(), EDatabaseError);
+
+    // Every road to a new deed stores it at once: "&Neu", "Vertretung einfügen", a deed from a
+    // template, and Edit in a year without deeds.
+    Module().NewDeed();
+    deeds.Post();
+    Module().InsertRepresentationChange();
+    Module().NewDeedFromTemplate(Module().ReadDeedTemplate());
+    Module().SetYear(2023);
+    Module().EditDeed();
+    deeds.Post();
+    EXPECT_TRUE(boxes.Entries.empty())
+        << (boxes.Entries.empty() ? std::string() : boxes.Entries[0].Text.toStdString());
+    const auto stored = [this](const QString &sql) {
+        QStringList rows;
+        for (const auto &row : Module().ZConnectionFirebird.Execute(sql).Rows)
+            rows << row[0].toString() + QLatin1Char('/') + row[1].toString();
+        return rows;
+    };
+    const QString made =
+        QStringLiteral("select URKUNDENNUMMER, READONLY from URKUNDE where IDM_URKUNDE <> %1 "
+                       "order by IDM_URKUNDE")
+            .arg(held);
+    EXPECT_EQ(stored(made), QStringList({"2/0", "/0", "3/0", "1/0"}));
+
+    // An edit of a deed the printout holds waits for it and is refused with the reason.
+    Module().SetYear(2024);
+    deeds.First();
+    Module().EditDeed();
+    deeds.FieldByName(QStringLiteral("BEMERKUNG"))->SetAsString(QStringLiteral("nachgetragen"));
+    EXPECT_THROW(deeds.Post(), EDatabaseError);
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
         << boxes.Entries[0].Text.toStdString();
-    EXPECT_EQ(deeds.State(), TDataSetState::Insert);
-    Db.Rollback();
-    deeds.Post();
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '2'")), 1);
+    EXPECT_EQ(deeds.State(), TDataSetState::Edit);
+    deeds.Cancel();
+
+    // The printout's closing stands once it commits; the deeds made meanwhile stay open.
+    Db.Commit();
+    EXPECT_EQ(
+        stored(
+            QStringLiteral("select URKUNDENNUMMER, READONLY from URKUNDE where IDM_URKUNDE = %1").arg(held)),
+        QStringList{"1/1"});
+    EXPECT_EQ(stored(made), QStringList({"2/0", "/0", "3/0", "1/0"}));
 }
 
 TEST_F(DeedsDb, ReconnectKeepsTheActiveYear)
