@@ -150,6 +150,28 @@ TEST_F(DeedsDb, ANumberAnOlderDeedHoldsIsNotGivenAgain)
     Dm.reset(); // before the program folder goes
 }
 
+TEST_F(DeedsDb, WhereTheNumberingTableCannotBeMadeTheLogSaysSoAndNewDeedsAreStoredAsBefore)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    // Its name is taken by something else in this database.
+    Db.Execute(QStringLiteral("create procedure %1 as begin end").arg(kNumberingTable));
+    AddDeed(QStringLiteral("1"), Day2024);
+    Module().SetYear(2024);
+    const QStringList log = folder.LogTexts();
+    EXPECT_EQ(log.filter(QStringLiteral("Tabelle %1 kann nicht angelegt werden; neue Urkunden halten beim "
+                                        "Speichern die ganze Tabelle URKUNDE: ")
+                             .arg(kNumberingTable))
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    Module().NewDeed();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '2'")), 1);
+    EXPECT_TRUE(boxes.Entries.empty());
+    Dm.reset(); // before the program folder goes
+}
+
 TEST_F(DeedsDb, NumberBeyond32BitsIsRefusedNotWrapped)
 {
     TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
