@@ -264,6 +264,8 @@ class TDataSet : public QObject, public IConnectionClient
     // Tables an insert's transaction holds for protected write (with BeforeWriteRow only): the
     // inserts of all workstations then run one after the other.
     QStringList InsertProtectedTables;
+    // Tables it holds for shared write from its start (see TDbDriver::StartReservingTransaction).
+    QStringList InsertSharedTables;
 
     // --- for data sources, fields and the grid model
     // Rows including a new row not yet posted.

@@ -322,6 +322,7 @@ void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &writ
         return;
     }
     const QStringList reserved = change == TRowChange::Insert ? InsertProtectedTables : QStringList();
+    const QStringList shared = change == TRowChange::Insert ? InsertSharedTables : QStringList();
     // The failure that ends the attempt is the one to report, not one of the rollback.
     const auto rollBack = [this] {
         try {
@@ -331,7 +332,7 @@ void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &writ
     };
     constexpr int attempts = 5;
     for (int attempt = 1;; ++attempt) {
-        FConnection->StartTransaction(reserved);
+        FConnection->StartTransaction(reserved, shared);
         try {
             BeforeWriteRow(*this, change);
             write();

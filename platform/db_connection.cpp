@@ -286,15 +286,15 @@ TResultSet TConnection::Execute(const QString &sql, const QVariantList &params)
     return d->Run([&](TDbDriver &driver) { return driver.Execute(sql, params); });
 }
 
-void TConnection::StartTransaction(const QStringList &protectedTables)
+void TConnection::StartTransaction(const QStringList &protectedTables, const QStringList &sharedTables)
 {
     // Nothing has been done in a transaction that could not start: starting again is safe.
     d->Run([&](TDbDriver &driver) {
         try {
-            if (protectedTables.isEmpty())
+            if (protectedTables.isEmpty() && sharedTables.isEmpty())
                 driver.StartTransaction();
             else
-                driver.StartReservingTransaction(protectedTables);
+                driver.StartReservingTransaction(protectedTables, sharedTables);
         } catch (EDatabaseError &e) {
             e.SetNotExecuted(true);
             throw;

@@ -146,9 +146,15 @@ class TDbDriver
     virtual void StartTransaction() = 0;
     // A transaction whose statements each see what others have committed up to their start, and
     // that holds the tables for protected write from its start to its end: two such transactions
-    // on the same table follow one another, the second waits for the first to end. A driver that
-    // cannot reserve tables starts a plain transaction.
-    virtual void StartReservingTransaction(const QStringList & /*tables*/) { StartTransaction(); }
+    // on the same table follow one another, the second waits for the first to end. It holds the
+    // shared tables for shared write from its start: it waits for a transaction that holds one of
+    // them for protected write, and such a transaction waits for it, while other writers of the
+    // table go on. A driver that cannot reserve tables starts a plain transaction.
+    virtual void StartReservingTransaction(const QStringList & /*protectedTables*/,
+                                           const QStringList & /*sharedTables*/)
+    {
+        StartTransaction();
+    }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
@@ -208,8 +214,9 @@ class TConnection
     // a message that says the connection was lost. An explicit transaction does not survive a
     // lost connection: its statements fail and the caller rolls it back.
     TResultSet Execute(const QString &sql, const QVariantList &params = {});
-    // protectedTables: reserved for protected write (see TDbDriver::StartReservingTransaction).
-    void StartTransaction(const QStringList &protectedTables = {});
+    // protectedTables, sharedTables: reserved for protected or shared write (see
+    // TDbDriver::StartReservingTransaction).
+    void StartTransaction(const QStringList &protectedTables = {}, const QStringList &sharedTables = {});
     void Commit();
     // Never fails for a lost connection: the server has dropped the transaction with it.
     void Rollback();

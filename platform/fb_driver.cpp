@@ -41,8 +41,11 @@ const char kReadTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, is
 
 // A transaction that holds tables for protected write from its start: such transactions of all
 // workstations follow one another on those tables. Each statement reads what is committed when it
-// starts, so what the one before wrote is seen; waiting ends after 10 seconds as elsewhere.
-std::string ReservingTpb(const QStringList &tables)
+// starts, so what the one before wrote is seen, and reads past rows that others have changed and
+// not yet committed without waiting for them; waiting ends after 10 seconds as elsewhere. Tables
+// held for shared write stay open to every other writer but one that holds them for protected
+// write.
+std::string ReservingTpb(const QStringList &protectedTables, const QStringList &sharedTables)
 {
     const char head[] = {isc_tpb_version3,
                          isc_tpb_write,
@@ -56,15 +59,19 @@ std::string ReservingTpb(const QStringList &tables)
                          0,
                          0};
     std::string tpb(head, sizeof head);
-    for (const QString &table : tables) {
-        const QByteArray name = table.trimmed().toUpper().toLatin1();
-        if (name.isEmpty() || name.size() > 31)
-            throw EDatabaseError(QStringLiteral("Ungültiger Tabellenname \"%1\".").arg(table));
-        tpb += char(isc_tpb_lock_write);
-        tpb += char(name.size());
-        tpb.append(name.constData(), size_t(name.size()));
-        tpb += char(isc_tpb_protected);
-    }
+    const auto reserve = [&tpb](const QStringList &tables, char mode) {
+        for (const QString &table : tables) {
+            const QByteArray name = table.trimmed().toUpper().toLatin1();
+            if (name.isEmpty() || name.size() > 31)
+                throw EDatabaseError(QStringLiteral("Ungültiger Tabellenname \"%1\".").arg(table));
+            tpb += char(isc_tpb_lock_write);
+            tpb += char(name.size());
+            tpb.append(name.constData(), size_t(name.size()));
+            tpb += mode;
+        }
+    };
+    reserve(protectedTables, char(isc_tpb_protected));
+    reserve(sharedTables, char(isc_tpb_shared));
     return tpb;
 }
 
@@ -660,7 +667,8 @@ class TFbDriver final : public TDbDriver
     bool Connected() const override { return FDb != 0; }
     TResultSet Execute(const QString &sql, const QVariantList &params) override { return Run(sql, params); }
     void StartTransaction() override;
-    void StartReservingTransaction(const QStringList &tables) override;
+    void StartReservingTransaction(const QStringList &protectedTables,
+                                   const QStringList &sharedTables) override;
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override { return FTransaction != nullptr; }
@@ -777,16 +785,21 @@ void TFbDriver::StartTransaction()
     Trace(TTraceCategory::Transaction, message);
 }
 
-void TFbDriver::StartReservingTransaction(const QStringList &tables)
+void TFbDriver::StartReservingTransaction(const QStringList &protectedTables, const QStringList &sharedTables)
 {
-    const QString message = QStringLiteral("START TRANSACTION RESERVING %1 FOR PROTECTED WRITE")
-                                .arg(tables.join(QStringLiteral(", ")));
+    QStringList reserved;
+    if (!protectedTables.isEmpty())
+        reserved << protectedTables.join(QStringLiteral(", ")) + QStringLiteral(" FOR PROTECTED WRITE");
+    if (!sharedTables.isEmpty())
+        reserved << sharedTables.join(QStringLiteral(", ")) + QStringLiteral(" FOR SHARED WRITE");
+    const QString message =
+        QStringLiteral("START TRANSACTION RESERVING ") + reserved.join(QStringLiteral(", "));
     try {
         if (!FDb)
             throw EDatabaseError(QStringLiteral("Keine Verbindung zur Datenbank."));
         if (FTransaction)
             throw EDatabaseError(QStringLiteral("Es läuft bereits eine Transaktion."));
-        FTransaction = std::make_unique<TTransaction>(&FDb, ReservingTpb(tables));
+        FTransaction = std::make_unique<TTransaction>(&FDb, ReservingTpb(protectedTables, sharedTables));
     } catch (const EDatabaseError &e) {
         Trace(TTraceCategory::Transaction, message, &e);
         throw;
@@ -877,9 +890,9 @@ TResultSet TFbDriver::Run(const QString &sql, const QVariantList &params, bool c
         // Up to the bind nothing has reached the server that could change data.
         e.SetNotExecuted(stage == TTraceCategory::Prepare || stage == TTraceCategory::BindPrepared);
         // A row another transaction keeps changing is reported as an update conflict also when the
-        // whole wait for it ran out (the engine's clock may end the wait up to a second early):
+        // whole wait for it ran out (the server counts the wait in whole seconds and may end it early):
         // another workstation holds it, and trying again at once would only wait again.
-        if (e.Kind() == TDbErrorKind::Conflict && running.elapsed() >= (kLockWaitSeconds - 1) * 1000) {
+        if (e.Kind() == TDbErrorKind::Conflict && running.elapsed() >= (kLockWaitSeconds - 2) * 1000) {
             EDatabaseError busy(e.Message(), e.ErrorCode(), TDbErrorKind::Busy);
             busy.SetNotExecuted(e.NotExecuted());
             throw busy;

@@ -46,6 +46,12 @@ class EDeedClosed : public std::runtime_error
     EDeedClosed() : std::runtime_error("Urkunde ist bereits abgelossen.") {}
 };
 
+struct TNewDeedNumber; // register/u_notarrules.h
+
+// The program's own table that a new deed holds while its register number is given, with the
+// Firebird kind; made when a database lacks it (dm_notar_numbering.cpp).
+inline const QString kNumberingTable = QStringLiteral("VELLORAN_NUMMERNVERGABE");
+
 // What a deed made from a template takes over from it.
 struct TDeedTemplate {
     QString Gegenstand;
@@ -233,12 +239,16 @@ class TDataModul_Notar : public QObject
     bool FNumberMissing = false;     // the new deed lacks the number it should carry
     QString FGivenNumber;            // the number Append gave the new deed, taken anew at its post
     QVariant FBasisKey;              // key of the deed whose number Append counted on
+    qint32 FSkippedNumber = 0;       // the walk's number, held by a deed already: logged once stored
     bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
     // The program writes the default subject list itself: a refusal is only logged.
     bool FWritingDefaultSubjects = false;
     void RefreshDeedsAfterRefusal();
-    // The basis of the numbering walk, read from the database itself.
-    QString NumberBasisInDatabase();
+    // The number of a new deed from the deeds the database holds now.
+    TNewDeedNumber NewDeedNumberInDatabase();
+    // After a connect: makes the numbering table where it is missing and tells the deeds datasets
+    // what a new deed's transaction holds (dm_notar_numbering.cpp). Never fails.
+    void PrepareNumbering();
 
     // ==== end of the deeds block ====
 

@@ -202,6 +202,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
 
         ZConnectionFirebird.Connect();
         WriteLog(QStringLiteral("open ZConnectionFirebird.Connect"), 1);
+        PrepareNumbering();
         DeedsDataSet()->Open();
         WriteLog(QStringLiteral("open JvDataSourceUrkunde.dataset"), 1);
         ZTableUrkundeBeteiligte.Open();

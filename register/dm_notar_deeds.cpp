@@ -60,18 +60,19 @@ void TDataModul_Notar::ZTableUrkundeBeforeInsert(TDataSet &ds)
     // numbered deed in key order. The rows are at hand, so the walk reads them in place instead
     // of moving the cursor row by row.
     const int column = ds.FieldByName(kNumber)->Index();
+    const auto numberAt = [&ds, column](qsizetype row) { return ds.RowValue(int(row), column).toString(); };
     qsizetype basisRow = -1;
-    const QString basis = DeedNumberBasis(ds.RowCount(), [&ds, column, &basisRow](qsizetype row) {
+    const QString basis = DeedNumberBasis(ds.RowCount(), [&numberAt, &basisRow](qsizetype row) {
         basisRow = row;
-        return ds.RowValue(int(row), column).toString();
+        return numberAt(row);
     });
     FBasisKey = basis.isEmpty()
                     ? QVariant()
                     : ds.RowValue(int(basisRow), ds.FieldByName(QStringLiteral("IDM_URKUNDE"))->Index());
-    const std::optional<qint32> next = NextNumberAfter(basis);
-    FNextDeedNumberFits = next.has_value();
-    if (next)
-        NextDeedNumber = *next;
+    const TNewDeedNumber next = NewDeedNumber(basis, ds.RowCount(), numberAt);
+    FNextDeedNumberFits = next.Number.has_value();
+    if (next.Number)
+        NextDeedNumber = *next.Number;
 }
 
 void TDataModul_Notar::ZTableUrkundeAfterInsert(TDataSet &ds)
@@ -86,22 +87,36 @@ void TDataModul_Notar::ZTableUrkundeAfterInsert(TDataSet &ds)
     FNumberMissing = !FNextDeedNumberFits;
 }
 
-QString TDataModul_Notar::NumberBasisInDatabase()
+TNewDeedNumber TDataModul_Notar::NewDeedNumberInDatabase()
 {
-    const auto basisOf = [](const TResultSet &r) {
-        return DeedNumberBasis(r.Rows.size(),
-                               [&r](qsizetype row) { return r.Rows[int(row)].value(0).toString(); });
+    const auto numbersOf = [](const TResultSet &r) {
+        return [&r](qsizetype row) { return r.Rows[int(row)].value(0).toString(); };
     };
     const QString select = QStringLiteral("SELECT URKUNDENNUMMER FROM URKUNDE WHERE") + YearClause();
     // The walk ends at the last numbered deed in key order. While the deed Append took as basis
     // still carries a number, that deed lies at or after it: reading from its key on is enough.
+    QString basis;
     if (!FBasisKey.isNull()) {
-        const QString basis = basisOf(ZConnectionFirebird.Execute(
-            select + QStringLiteral("AND IDM_URKUNDE >= ? ORDER BY IDM_URKUNDE"), {FBasisKey}));
-        if (!basis.isEmpty())
-            return basis;
+        const TResultSet tail = ZConnectionFirebird.Execute(
+            select + QStringLiteral("AND IDM_URKUNDE >= ? ORDER BY IDM_URKUNDE"), {FBasisKey});
+        basis = DeedNumberBasis(tail.Rows.size(), numbersOf(tail));
     }
-    return basisOf(ZConnectionFirebird.Execute(select + QStringLiteral("ORDER BY IDM_URKUNDE")));
+    if (basis.isEmpty()) {
+        const TResultSet all = ZConnectionFirebird.Execute(select + QStringLiteral("ORDER BY IDM_URKUNDE"));
+        basis = DeedNumberBasis(all.Rows.size(), numbersOf(all));
+    }
+    const std::optional<qint32> next = NextNumberAfter(basis);
+    if (!next)
+        return NewDeedNumber(basis, 0, [](qsizetype) { return QString(); });
+    // Only a number that contains the digits of the walk's number can hold it; the highest number
+    // of the year is needed only when one does.
+    const TResultSet holders = ZConnectionFirebird.Execute(
+        select + QStringLiteral("AND URKUNDENNUMMER LIKE ?"), {QStringLiteral("%%1%").arg(*next)});
+    const TNewDeedNumber number = NewDeedNumber(basis, holders.Rows.size(), numbersOf(holders));
+    if (!number.Held)
+        return number;
+    const TResultSet year = ZConnectionFirebird.Execute(select);
+    return NewDeedNumber(basis, year.Rows.size(), numbersOf(year));
 }
 
 void TDataModul_Notar::ZTableUrkundeBeforeWriteRow(TDataSet &ds, TRowChange change)
@@ -114,19 +129,20 @@ void TDataModul_Notar::ZTableUrkundeBeforeWriteRow(TDataSet &ds, TRowChange chan
     if (FGivenNumber.isEmpty() || number->AsString() != FGivenNumber)
         return;
     // Another workstation may have stored deeds since Append numbered this one. This runs while
-    // the deeds table is held for this insert alone, and reads what is committed now: the walk
-    // sees every deed stored before, and no deed can come between it and the insert.
-    const QString basis = NumberBasisInDatabase();
-    const std::optional<qint32> next = NextNumberAfter(basis);
-    if (!next)
+    // no other new deed can be stored, and reads what is committed now: the walk sees every deed
+    // stored before, and no deed can come between it and the insert.
+    const TNewDeedNumber next = NewDeedNumberInDatabase();
+    if (!next.Number)
         throw EDatabaseError(kMsgNumberTooLarge);
-    NextDeedNumber = *next;
-    FGivenNumber = QString::number(*next);
+    NextDeedNumber = *next.Number;
+    FGivenNumber = QString::number(*next.Number);
     number->SetAsString(FGivenNumber);
+    FSkippedNumber = next.Held ? next.RuleNumber : 0;
 }
 
 void TDataModul_Notar::ZTableUrkundeBeforePost(TDataSet &ds)
 {
+    FSkippedNumber = 0;
     if (ds.State() == TDataSetState::Insert && FNumberMissing) {
         ShowMessageBoxOK(kTitleError, kMsgDeedPostError + kMsgNumberTooLarge);
         throw EAbort();
@@ -140,6 +156,15 @@ void TDataModul_Notar::ZTableUrkundeBeforePost(TDataSet &ds)
 
 void TDataModul_Notar::ZTableUrkundeAfterPost(TDataSet &)
 {
+    if (FSkippedNumber != 0)
+        WriteLog(
+            QStringLiteral("Urkundennummer %1 ist im Jahr %2 schon vergeben; die neue Urkunde erhält die "
+                           "Nummer %3.")
+                .arg(FSkippedNumber)
+                .arg(ActiveYear)
+                .arg(NextDeedNumber),
+            1);
+    FSkippedNumber = 0;
     FNumberMissing = false;
     FGivenNumber.clear();
     JvDataSourceUrkunde.AutoEdit = false;

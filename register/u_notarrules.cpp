@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -91,6 +92,40 @@ std::optional<qint32> NextNumberAfter(const QString &basis)
 std::optional<qint32> NextDeedNumberFrom(const QStringList &numbersInKeyOrder)
 {
     return NextNumberAfter(DeedNumberBasis(numbersInKeyOrder));
+}
+
+bool NumberHeld(qint32 number, qsizetype count, const std::function<QString(qsizetype)> &numberAt)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        if (LeadingDigitsValue(TrimControl(numberAt(i))) == number)
+            return true;
+    return false;
+}
+
+TNewDeedNumber NewDeedNumber(const QString &basis, qsizetype count,
+                             const std::function<QString(qsizetype)> &numberAt)
+{
+    TNewDeedNumber result;
+    const std::optional<qint32> next = NextNumberAfter(basis);
+    if (!next)
+        return result;
+    result.RuleNumber = *next;
+    result.Number = next;
+    // The rule never gives 0, which every number without leading digits would hold.
+    result.Held = NumberHeld(*next, count, numberAt);
+    if (result.Held) {
+        qint32 highest = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            highest = std::max(highest, LeadingDigitsValue(TrimControl(numberAt(i))));
+        result.Number = NextNumberAfter(QString::number(highest));
+    }
+    return result;
+}
+
+TNewDeedNumber NewDeedNumberFrom(const QStringList &numbersInKeyOrder)
+{
+    return NewDeedNumber(DeedNumberBasis(numbersInKeyOrder), numbersInKeyOrder.size(),
+                         [&](qsizetype i) { return numbersInKeyOrder.at(i); });
 }
 
 // ---- New deed and year check -------------------------------------------------------------------

@@ -112,7 +112,28 @@ std::optional<qint32> NextNumberAfter(const QString &basis);
 
 // Next register number of a year, from the register numbers of the year's deeds in key order
 // ("1","12a" -> 13; "5","A7" -> 1; "5","6","","" -> 7; none -> 1). Empty when it does not fit.
+// The walk alone: whether a deed already holds that number is NewDeedNumber's question.
 std::optional<qint32> NextDeedNumberFrom(const QStringList &numbersInKeyOrder);
+
+// Whether a register number is taken: one of the numbers, trimmed, has it as the value of its
+// leading digits ("4", "0004" and "4a" hold 4; "A7" and empty numbers hold none). numberAt(i)
+// gives the i-th number (0 .. count-1), in any order.
+bool NumberHeld(qint32 number, qsizetype count, const std::function<QString(qsizetype)> &numberAt);
+
+// The register number a new deed gets. As a rule the number after the basis of the walk. A
+// number edited by hand, or keys reset, can leave that number with a deed of the year already
+// ("4" on an older key, "3" on the last one); then the new deed gets the number after the highest
+// one held in the year, so that no number is given twice.
+struct TNewDeedNumber {
+    std::optional<qint32> Number; // empty when it does not fit a signed 32-bit integer
+    qint32 RuleNumber = 0;        // the number after the basis (0 when that does not fit)
+    bool Held = false;            // RuleNumber was held by a deed of the year
+};
+// basis: DeedNumberBasis of the year's deeds; numberAt: the register numbers of the year's deeds
+// (0 .. count-1, any order).
+TNewDeedNumber NewDeedNumber(const QString &basis, qsizetype count,
+                             const std::function<QString(qsizetype)> &numberAt);
+TNewDeedNumber NewDeedNumberFrom(const QStringList &numbersInKeyOrder);
 
 // ---- New deed and year check -------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "register/u_notarrules.h"
 #include "support/db_fixture.h"
 #include "support/messagebox_recorder.h"
+#include "support/startup_programfolder.h"
 
 #include <memory>
 
@@ -104,6 +105,71 @@ TEST_F(DeedsDb, NumberingContinuesFromTheLastNumberedDeed)
         Module().DeedsDataSet()->Cancel();
     }
     EXPECT_TRUE(boxes.Entries.empty());
+}
+
+TEST_F(DeedsDb, ANumberAnOlderDeedHoldsIsNotGivenAgain)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    const auto skipped = [&folder] {
+        return folder.LogTexts().filter(
+            QStringLiteral(" schon vergeben; die neue Urkunde erhält die Nummer "));
+    };
+    // The number of the last deed was edited by hand: "4" stands on an older key than "3".
+    for (const char *n : {"1", "2", "4", "3"})
+        AddDeed(QString::fromLatin1(n), Day2024);
+    Module().SetYear(2024);
+    Module().NewDeed();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("5"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '4'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '5'")), 1);
+    EXPECT_EQ(
+        skipped(),
+        QStringList{QStringLiteral(
+            "Urkundennummer 4 ist im Jahr 2024 schon vergeben; die neue Urkunde erhält die Nummer 5.")});
+
+    // From there the numbering goes on as usual, without a word.
+    Module().DeedsDataSet()->Post();
+    Module().NewDeed();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("6"));
+    Module().DeedsDataSet()->Post();
+    EXPECT_EQ(skipped().size(), 1);
+
+    // A number set by an administrator after Append numbered the new deed counts when it is stored.
+    TDataSet *ds = Module().DeedsDataSet();
+    ds->Append();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("7"));
+    Db.Execute(QStringLiteral("update URKUNDE set URKUNDENNUMMER = '7a' where URKUNDENNUMMER = '1'"));
+    ds->Post();
+    EXPECT_EQ(Current(QStringLiteral("URKUNDENNUMMER")), QStringLiteral("8"));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '8'")), 1);
+    EXPECT_EQ(skipped().value(1), QStringLiteral("Urkundennummer 7 ist im Jahr 2024 schon vergeben; die neue "
+                                                 "Urkunde erhält die Nummer 8."));
+    EXPECT_TRUE(boxes.Entries.empty());
+    Dm.reset(); // before the program folder goes
+}
+
+TEST_F(DeedsDb, WhereTheNumberingTableCannotBeMadeTheLogSaysSoAndNewDeedsAreStoredAsBefore)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    // Its name is taken by something else in this database.
+    Db.Execute(QStringLiteral("create procedure %1 as begin end").arg(kNumberingTable));
+    AddDeed(QStringLiteral("1"), Day2024);
+    Module().SetYear(2024);
+    const QStringList log = folder.LogTexts();
+    EXPECT_EQ(log.filter(QStringLiteral("Tabelle %1 kann nicht angelegt werden; neue Urkunden halten beim "
+                                        "Speichern die ganze Tabelle URKUNDE: ")
+                             .arg(kNumberingTable))
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    Module().NewDeed();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '2'")), 1);
+    EXPECT_TRUE(boxes.Entries.empty());
+    Dm.reset(); // before the program folder goes
 }
 
 TEST_F(DeedsDb, NumberBeyond32BitsIsRefusedNotWrapped)
@@ -273,23 +339,61 @@ TEST_F(DeedsDb, TemplateCopiesTextsAndEveryParticipant)
 // Another workstation holding the deeds table, as a printout does while it waits for the printer
 // with its closings not yet committed: a new deed waits for the lock, then says in German why it
 // was not stored, and is saved once the table is free again.
-TEST_F(DeedsDb, ANewDeedWhileAnotherWorkstationHoldsTheDeedsSaysSoAndCanBeSavedLater)
+TEST_F(DeedsDb, WhileAPrintoutHoldsTheDeedsItClosesNewDeedsAreStoredAndAnEditOfOneOfThemSaysSo)
 {
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
     const int held = AddDeed(QStringLiteral("1"), Day2024);
     Module().SetYear(2024);
+    // A printout on another workstation has closed the year's deeds and keeps that uncommitted
+    // until the print system has its document.
     Db.StartTransaction();
     Db.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where IDM_URKUNDE = ?"), {held});
     TMessageBoxRecorder boxes;
     TDataSet &deeds = *Module().DeedsDataSet();
+
+    // Every road to a new deed stores it at once: "&Neu", "Vertretung einfügen", a deed from a
+    // template, and Edit in a year without deeds.
+    Module().NewDeed();
+    deeds.Post();
+    Module().InsertRepresentationChange();
+    Module().NewDeedFromTemplate(Module().ReadDeedTemplate());
+    Module().SetYear(2023);
+    Module().EditDeed();
+    deeds.Post();
+    EXPECT_TRUE(boxes.Entries.empty())
+        << (boxes.Entries.empty() ? std::string() : boxes.Entries[0].Text.toStdString());
+    const auto stored = [this](const QString &sql) {
+        QStringList rows;
+        for (const auto &row : Module().ZConnectionFirebird.Execute(sql).Rows)
+            rows << row[0].toString() + QLatin1Char('/') + row[1].toString();
+        return rows;
+    };
+    const QString made =
+        QStringLiteral("select URKUNDENNUMMER, READONLY from URKUNDE where IDM_URKUNDE <> %1 "
+                       "order by IDM_URKUNDE")
+            .arg(held);
+    EXPECT_EQ(stored(made), QStringList({"2/0", "/0", "3/0", "1/0"}));
+
+    // An edit of a deed the printout holds waits for it and is refused with the reason.
+    Module().SetYear(2024);
+    deeds.First();
+    Module().EditDeed();
+    deeds.FieldByName(QStringLiteral("BEMERKUNG"))->SetAsString(QStringLiteral("nachgetragen"));
     // Told once; the command then ends quietly.
-    EXPECT_THROW(Module().NewDeed(), EAbort);
+    EXPECT_THROW(deeds.Post(), EAbort);
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
         << boxes.Entries[0].Text.toStdString();
-    EXPECT_EQ(deeds.State(), TDataSetState::Insert);
-    Db.Rollback();
-    deeds.Post();
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '2'")), 1);
+    EXPECT_EQ(deeds.State(), TDataSetState::Edit);
+    deeds.Cancel();
+
+    // The printout's closing stands once it commits; the deeds made meanwhile stay open.
+    Db.Commit();
+    EXPECT_EQ(
+        stored(
+            QStringLiteral("select URKUNDENNUMMER, READONLY from URKUNDE where IDM_URKUNDE = %1").arg(held)),
+        QStringList{"1/1"});
+    EXPECT_EQ(stored(made), QStringList({"2/0", "/0", "3/0", "1/0"}));
 }
 
 TEST_F(DeedsDb, ReconnectKeepsTheActiveYear)

@@ -43,8 +43,10 @@ TEST_F(DataModuleDbTest, FirstStartMakesTheDatabaseFromTheTemplate)
     EXPECT_THAT(NewLog(),
                 ElementsAre("Verbinde zur SQL:LOCALHOST Pfad:" + ProgramConfig.ConnectionString,
                             "controls_cp=CP_UTF16", "AutoEncodeStrings=ON", "codepage=NONE", "NTAuth=True",
-                            "open ZConnectionFirebird.Connect", "open JvDataSourceUrkunde.dataset",
-                            "open JUrkundeBeteiligte", "open Person2Urkunde", "open Bezeichnung"));
+                            "open ZConnectionFirebird.Connect",
+                            "Tabelle VELLORAN_NUMMERNVERGABE für die Vergabe der Urkundennummern angelegt.",
+                            "open JvDataSourceUrkunde.dataset", "open JUrkundeBeteiligte",
+                            "open Person2Urkunde", "open Bezeichnung"));
     EXPECT_TRUE(Messages.Entries.empty());
     EXPECT_TRUE(dm.ZQueryUrkunde.Active());
     EXPECT_TRUE(dm.ZTableVorfallBezeichnung.Active());

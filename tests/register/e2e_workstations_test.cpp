@@ -1,6 +1,8 @@
-// Two copies of the program on a real X server, both on one register database of the real
-// Firebird server, pressing Ctrl+N in quick runs while the other is still at work: every deed gets
-// a register number of its own, and the numbers follow without a gap.
+// Copies of the program on a real X server, on one register database of the real Firebird server:
+// two pressing Ctrl+N in quick runs while the other is still at work (every deed gets a register
+// number of its own, and the numbers follow without a gap), one closing a deed another workstation
+// holds (one German message), and one pressing Ctrl+N while another workstation prints the register
+// (the deed is stored at once and stays open).
 #include "platform/db_connection.h"
 #include "platform/fb_driver.h"
 #include "support/db_fixture.h"
@@ -181,4 +183,62 @@ TEST(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
     EXPECT_TRUE(log.contains(QStringLiteral("update conflicts with concurrent update")) ||
                 log.contains(QStringLiteral("lock time-out on wait transaction")))
         << log.toStdString();
+}
+
+TEST(WorkstationsE2E, CtrlNStoresTheDeedAtOnceWhileAnotherWorkstationPrintsTheRegister)
+{
+    if (!FirebirdServerListens())
+        GTEST_SKIP() << kNoFirebirdServer;
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    QTemporaryDir dir;
+    const QString path = CopyFreshServerDatabase(dir.path());
+    TConnection db;
+    UseServerDatabase(db, path);
+    ASSERT_NO_THROW(db.Connect());
+    const int year = QDate::currentDate().year();
+    for (int i = 1; i <= 3; ++i)
+        db.Execute(QStringLiteral("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
+                                  "GEGENSTAND, READONLY) values (?, ?, 'Amt', 'Kauf', 0)"),
+                   {QString::number(i), QDateTime(QDate(year, 1, 2), QTime(0, 0))});
+
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    copy.WriteFile(QStringLiteral("config/Velloran.INI"),
+                   QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8());
+    TRunningProgram program(copy, x.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << copy.LogText().toStdString();
+
+    // The other workstation's printout has closed the year's deeds and holds its closings until
+    // the print system is done with the job.
+    TConnection printout;
+    UseServerDatabase(printout, path);
+    ASSERT_NO_THROW(printout.Connect());
+    printout.StartTransaction();
+    for (int i = 1; i <= 3; ++i)
+        printout.Execute(QStringLiteral("update URKUNDE set READONLY = 1 where URKUNDENNUMMER = ?"),
+                         {QString::number(i)});
+
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+n")}));
+    const auto count = [&db](const QString &where) {
+        return db.Execute(QStringLiteral("select count(*) from URKUNDE where ") + where).Rows[0][0].toInt();
+    };
+    QElapsedTimer t;
+    t.start();
+    while (count(QStringLiteral("URKUNDENNUMMER = '4'")) == 0 && t.elapsed() < 60000)
+        QThread::msleep(200);
+    // Stored while the printout still holds its closings, open, and without a message.
+    EXPECT_EQ(count(QStringLiteral("URKUNDENNUMMER = '4' and READONLY = 0")), 1)
+        << copy.LogText().toStdString();
+    EXPECT_TRUE(program.Windows(QStringLiteral("^Fehler$")).isEmpty()) << program.WindowList().toStdString();
+    EXPECT_EQ(count(QStringLiteral("READONLY = 1")), 0);
+
+    // The print system is done: the printed deeds are closed, the new one stays open.
+    printout.Commit();
+    EXPECT_EQ(count(QStringLiteral("READONLY = 1 and URKUNDENNUMMER in ('1', '2', '3')")), 3);
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << copy.LogText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("READONLY = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("1 = 1")), 4);
 }

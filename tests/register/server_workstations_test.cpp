@@ -1,17 +1,21 @@
 // Several workstations on one register database of the real Firebird server (127.0.0.1:3050, as
 // CI starts it): register numbers given once and without a gap when two programs store deeds at
-// the same moment, no participant change on a deed another workstation has closed, and the way
-// back after the connection to the server was lost.
+// the same moment, also together with an older version of the program, new deeds while another
+// workstation prints the register, no participant change on a deed another workstation has
+// closed, and the way back after the connection to the server was lost.
 #include "base/u_errors.h"
 #include "platform/db_connection.h"
 #include "platform/exceptions.h"
 #include "platform/fb_driver.h"
+#include "platform/u_printcanvas.h"
+#include "printing/u_reporturkundenrolle.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 #include "register/u_notarrules.h"
 #include "support/db_fixture.h"
 #include "support/helper_process.h"
 #include "support/messagebox_recorder.h"
+#include "support/print_recording.h"
 #include "support/startup_programfolder.h"
 #include "support/tcp_proxy.h"
 
@@ -29,6 +33,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -72,6 +77,40 @@ int Workstation(const QStringList &args)
     return failures == 0 && boxes.Entries.empty() ? 0 : 1;
 }
 const THelperRegistration kWorkstation("workstation", Workstation);
+
+// A workstation that prints the deed register of the year: the printout closes every deed it
+// prints and, once the document is with the print system, says "printing" and holds its closings
+// uncommitted until it reads a line, as while the print system follows the job to its end. Exit
+// code 0 when the printout went through without a message.
+int PrintingWorkstation(const QStringList &args)
+{
+    if (args.size() != 1)
+        return 64;
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(args[0]);
+    TDataModul_Notar dm;
+    if (!dm.ZConnectionFirebird.Connected())
+        return 65;
+    try {
+        dm.SetYear(kYear);
+        dm.RefreshAll();
+        TRecordingPrintCanvas canvas;
+        SetUpCanvas(canvas);
+        PrintUrkundenRolle(canvas, *dm.DeedsDataSet(), dm.ZTableUrkundeBeteiligte, kYear, QString(), 0, [] {
+            std::cout << "printing" << std::endl;
+            std::string done;
+            std::getline(std::cin, done);
+        });
+    } catch (const std::exception &e) {
+        std::cerr << ErrorMessage(e).toStdString() << std::endl;
+        return 1;
+    }
+    for (const auto &box : boxes.Entries)
+        std::cerr << box.Title.toStdString() << ": " << box.Text.toStdString() << std::endl;
+    return boxes.Entries.empty() ? 0 : 1;
+}
+const THelperRegistration kPrintingWorkstation("printing workstation", PrintingWorkstation);
 
 class Workstations : public TServerDbFixture
 {
@@ -163,6 +202,143 @@ TEST_F(Workstations, TwoWorkstationsPressingNewTogetherNeverShareANumber)
     std::vector<int> expected(existing + 2 * perStation);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(numbers, expected);
+}
+
+TEST_F(Workstations, ANewDeedIsStoredAtOnceWhileAnotherWorkstationPrintsTheRegister)
+{
+    for (const char *n : {"1", "2", "3"})
+        AddDeed(QString::fromLatin1(n));
+    QProcess printing;
+    printing.setProcessChannelMode(QProcess::SeparateChannels);
+    printing.start(QCoreApplication::applicationFilePath(),
+                   HelperArguments(QStringLiteral("printing workstation"), {ConnectionString()}));
+    ASSERT_TRUE(printing.waitForStarted(30000));
+    while (!printing.canReadLine())
+        ASSERT_TRUE(printing.waitForReadyRead(60000)) << printing.readAllStandardError().toStdString();
+    ASSERT_EQ(printing.readLine().trimmed(), QByteArray("printing"));
+    // The printout has closed the three deeds and holds that until the print system is done.
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where READONLY = 1")), 0);
+
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(ConnectionString());
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    TDataSet *deeds = dm.DeedsDataSet();
+    // "&Neu" meanwhile: the deed is stored, numbered after the printed ones.
+    dm.NewDeed();
+    deeds->FieldByName(QStringLiteral("GEGENSTAND"))->SetAsString(QStringLiteral("Kaufvertrag"));
+    deeds->Post();
+    EXPECT_TRUE(boxes.Entries.empty())
+        << (boxes.Entries.empty() ? std::string() : boxes.Entries[0].Text.toStdString());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where URKUNDENNUMMER = '4' and READONLY = 0 "
+                                   "and GEGENSTAND = 'Kaufvertrag'")),
+              1);
+
+    // A deed that is being printed cannot be changed meanwhile: the edit waits for the printout
+    // and is refused with the reason.
+    deeds->First();
+    dm.EditDeed();
+    deeds->FieldByName(QStringLiteral("BEMERKUNG"))->SetAsString(QStringLiteral("nachgetragen"));
+    EXPECT_THROW(deeds->Post(), EDatabaseError);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
+        << boxes.Entries[0].Text.toStdString();
+    deeds->Cancel();
+
+    // The print system is done: the printed deeds are closed, the new one stays open.
+    printing.write("done\n");
+    ASSERT_TRUE(printing.waitForBytesWritten(30000));
+    ASSERT_TRUE(printing.waitForFinished(60000));
+    EXPECT_EQ(printing.exitCode(), 0) << printing.readAllStandardError().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where READONLY = 1 and URKUNDENNUMMER in "
+                                   "('1', '2', '3') and BEMERKUNG is null")),
+              3);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where READONLY = 0")), 1);
+    dm.DeedsDataSet()->Refresh();
+    dm.DeedsDataSet()->Last();
+    EXPECT_TRUE(dm.IsDeedOpen());
+}
+
+TEST_F(Workstations, ANewDeedOfAnOlderVersionOfTheProgramAndOneOfThisOneFollowOneAnother)
+{
+    AddDeed(QStringLiteral("4"));
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(ConnectionString());
+    TDataModul_Notar dm;
+    dm.SetYear(kYear);
+    // The database now carries the numbering table, and an older version of the program still
+    // stores its new deeds there as it always did: holding the deeds table for protected write.
+    TConnection older;
+    UseServerDatabase(older, Path);
+    ASSERT_NO_THROW(older.Connect());
+    older.StartTransaction({QStringLiteral("URKUNDE")});
+    older.Execute(QStringLiteral("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
+                                 "GEGENSTAND, READONLY) values ('5', ?, 'Amt', 'Kauf', 0)"),
+                  {QDateTime(QDate(kYear, 3, 2), QTime(0, 0))});
+    // It stores its deed a moment later, while this workstation's "&Neu" is waiting for it: this
+    // one must count that deed. (Should the moment pass before "&Neu" starts, the deed counts all
+    // the same.)
+    std::thread commit([&older] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        older.Commit();
+    });
+    dm.NewDeed();
+    commit.join();
+    EXPECT_EQ(dm.DeedsDataSet()->FieldByName(QStringLiteral("URKUNDENNUMMER"))->AsString(),
+              QStringLiteral("6"));
+    EXPECT_TRUE(boxes.Entries.empty());
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE")), 3);
+    EXPECT_EQ(Count(QStringLiteral("select count(distinct URKUNDENNUMMER) from URKUNDE")), 3);
+}
+
+TEST_F(Workstations, ADatabaseWithoutTheNumberingTableGetsItWhenOpenedAndKeepsEverythingElse)
+{
+    const QString schemaSql = QStringLiteral(
+        "select trim(r.RDB$RELATION_NAME) || '.' || trim(f.RDB$FIELD_NAME) || ':' || "
+        "trim(f.RDB$FIELD_SOURCE) "
+        "from RDB$RELATIONS r join RDB$RELATION_FIELDS f on f.RDB$RELATION_NAME = r.RDB$RELATION_NAME "
+        "where coalesce(r.RDB$SYSTEM_FLAG, 0) = 0");
+    const auto schema = [&] {
+        QStringList fields;
+        for (const auto &row : Db.Execute(schemaSql).Rows)
+            fields << row[0].toString();
+        fields.sort();
+        return fields;
+    };
+    // The template the build makes holds the schema of the register without it.
+    const QStringList before = schema();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(before.filter(kNumberingTable).isEmpty());
+
+    TTempProgramFolder folder;
+    TMessageBoxRecorder boxes;
+    UseServerDatabase(ConnectionString());
+    {
+        TDataModul_Notar dm;
+        ASSERT_TRUE(dm.ZConnectionFirebird.Connected());
+    }
+    QStringList added = schema();
+    for (const QString &field : before)
+        added.removeOne(field);
+    // One table with one column is added; every table and column of the register stays.
+    ASSERT_EQ(added.size(), 1) << added.join(' ').toStdString();
+    EXPECT_TRUE(added[0].startsWith(kNumberingTable + QStringLiteral(".ID:"))) << added[0].toStdString();
+    EXPECT_EQ(schema().size(), before.size() + 1);
+    const QString made =
+        QStringLiteral("Tabelle %1 für die Vergabe der Urkundennummern angelegt.").arg(kNumberingTable);
+    EXPECT_EQ(folder.LogTexts().filter(made).size(), 1);
+
+    // Opened again, it is there already: nothing more is made.
+    {
+        TDataModul_Notar dm;
+        dm.SetYear(kYear);
+        dm.NewDeed();
+    }
+    EXPECT_EQ(folder.LogTexts().filter(made).size(), 1);
+    EXPECT_EQ(schema().size(), before.size() + 1);
+    EXPECT_TRUE(boxes.Entries.empty());
 }
 
 // The same road with one program on the server: the number the deed gets is taken from the

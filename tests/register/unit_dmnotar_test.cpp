@@ -48,6 +48,7 @@ class DataModuleTest : public ::testing::Test
         Db.AddTable("PERSON2PERSON",
                     {"*IDM_PERSON2PERSON:integer", "FROMPERSON:integer", "TOPERSON:integer"});
         Db.AddTable("VORFALL", {"*IDM_VORFALL:integer", "TEXT:memo"});
+        Db.AddTable("VELLORAN_NUMMERNVERGABE", {"ID:integer"});
         Db.AddRow("URKUNDE", {46, "1", Day(2024, 3, 1), "Bonn", "Kauf", QVariant(), 0});
         Db.AddRow("URKUNDEBETEIDIGTE", {61, 46, 45, "Anna Muster,Köln"});
         Db.AddRow("PERSON", {45, "Muster", "Anna", "Köln", Day(1970, 5, 17), QVariant(), 1});

@@ -71,6 +71,47 @@ TEST(DeedNumber, NextNumberOfTheYear)
         SCOPED_TRACE(c.numbers.join('|').toStdString());
         EXPECT_EQ(DeedNumberBasis(c.numbers), c.basis);
         EXPECT_EQ(NextDeedNumberFrom(c.numbers), c.next);
+        // None of these years holds the number the walk gives: the new deed gets it.
+        const TNewDeedNumber n = NewDeedNumberFrom(c.numbers);
+        EXPECT_EQ(n.Number, c.next);
+        EXPECT_FALSE(n.Held);
+    }
+}
+
+TEST(DeedNumber, ANumberAlreadyHeldInTheYearIsNotGivenAgain)
+{
+    struct Case {
+        QStringList numbers; // in key order
+        std::optional<qint32> number;
+        qint32 rule;
+        bool held;
+    };
+    const Case cases[] = {
+        // a number edited by hand on the last deed, or keys reset by an administrator
+        {{"1", "2", "4", "3"}, 5, 4, true},
+        {{"4", "3"}, 5, 4, true},
+        {{"10", "11", "4", "12", "3"}, 13, 4, true},
+        // held by its leading digits, whatever follows them or stands before them
+        {{"4a", "3"}, 5, 4, true},
+        {{"0004", "3"}, 5, 4, true},
+        {{" 4/2\t", "3"}, 5, 4, true},
+        {{"7", "4", "", "3"}, 8, 4, true},
+        // the highest number by its leading digits, not by its text
+        {{"9x", "12/3", "4", "11", "3"}, 13, 4, true},
+        // numbers that only contain the digits, or hold another value, do not hold it
+        {{"14", "40", "A4", "3"}, 4, 4, false},
+        {{"5", "A7"}, 1, 1, false},
+        {{"1", "A7"}, 2, 1, true},
+        // a number after the highest that would not fit: none, as with the walk itself
+        {{"2147483647", "2", "1"}, std::nullopt, 2, true},
+        {{"3", "2147483647"}, std::nullopt, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.numbers.join('|').toStdString());
+        const TNewDeedNumber n = NewDeedNumberFrom(c.numbers);
+        EXPECT_EQ(n.Number, c.number);
+        EXPECT_EQ(n.RuleNumber, c.rule);
+        EXPECT_EQ(n.Held, c.held);
     }
 }
 
