@@ -240,7 +240,7 @@ TEST_F(Workstations, ANewDeedIsStoredAtOnceWhileAnotherWorkstationPrintsTheRegis
     deeds->First();
     dm.EditDeed();
     deeds->FieldByName(QStringLiteral("BEMERKUNG"))->SetAsString(QStringLiteral("nachgetragen"));
-    EXPECT_THROW(deeds->Post(), EDatabaseError);
+    EXPECT_THROW(deeds->Post(), EAbort); // told once, then the command ends quietly
     ASSERT_EQ(boxes.Entries.size(), 1u);
     EXPECT_TRUE(boxes.Entries[0].Text.startsWith(kMsgDeedPostError + kMsgBusyElsewhere))
         << boxes.Entries[0].Text.toStdString();
