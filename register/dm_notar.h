@@ -122,7 +122,8 @@ class TDataModul_Notar : public QObject
     // ---- statistics (dm_notar_statistik.cpp)
     // Reconnects, then fills ZQueryStatistik with the number of deeds per subject of the active
     // year, ordered by subject. A failed reconnection is shown by ConnectDatabase; a failure of
-    // the query goes on to the caller.
+    // the query goes on to the caller. On the same database the deed shown and the person table
+    // (open, with its person and its lists of representatives) are as they were before.
     void RefreshStatistik();
 
     // OK in the connection failure message opens the configuration dialog through this hook

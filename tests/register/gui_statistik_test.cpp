@@ -3,9 +3,12 @@
 #include "platform/db_gridmodel.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_widgets.h"
+#include "register/F_PersonData.h"
+#include "register/F_RolleMain.h"
 #include "register/F_Statistik.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_dbcolumns.h"
 #include "support/dm_fixture.h"
 #include "support/xls_reader.h"
 
@@ -247,17 +250,64 @@ TEST_F(Statistik, FailedExportNamesTheFileAndTheReason)
     EXPECT_TRUE(QDir(Folder.Path()).entryList({".voll*"}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
-TEST_F(Statistik, OpeningReconnectsAndClosesWhatTheReconnectionDoesNotReopen)
+// The statistics connect the database anew; the main window and an open person window are put
+// back where they were.
+TEST_F(Statistik, AfterwardsTheDeedShownAndThePersonWindowsPersonAreShownAgain)
 {
-    Dm->ZTablePerson.Open();
-    AddDeed("1", {2024, 6, 1}, "Kaufvertrag");
-    Dm->ZQueryUrkunde.Refresh();
+    for (int i = 1; i <= 40; ++i)
+        AddDeed(QString::number(i), {2024, 1 + i % 12, 1 + i % 28}, "Kaufvertrag");
+    const auto person = [this](const QString &name) {
+        const int id = int(Dm->ZConnectionFirebird.GeneratorValue("GEN_PERSON"));
+        Dm->ZConnectionFirebird.Execute("insert into PERSON (IDM_PERSON, NAME) values (?, ?)", {id, name});
+        return id;
+    };
+    person("Aaron");
+    const int anna = person("Beispiel");
+    const int karl = person("Schmidt");
+    Dm->ZConnectionFirebird.Execute(
+        "insert into PERSON2PERSON (IDM_PERSON2PERSON, FROMPERSON, TOPERSON) values (?, ?, ?)",
+        {int(Dm->ZConnectionFirebird.GeneratorValue("GEN_PERSON2PERSON_ID")), anna, karl});
+    Dm->ZConnectionFirebird.Execute(
+        "insert into URKUNDEBETEIDIGTE (URKUNDE_ID, PERSON_ID, PERSONTEXT) select IDM_URKUNDE, ?, "
+        "'Beispiel' from URKUNDE where URKUNDENNUMMER = '17'",
+        {anna});
+
+    TForm_RolleMain main;
+    ASSERT_TRUE(main.FormCreate());
+    main.SetActiveYear(2024);
+    ASSERT_TRUE(Dm->DeedsDataSet()->Locate("URKUNDENNUMMER", "17"));
+    ASSERT_EQ(ShowPersonForm(anna), 0);
+    ASSERT_EQ(Form_Person->DBEdit1->text(), "Beispiel");
+    ASSERT_EQ(main.DBEdit3->text(), "17");
+
+    const auto connects = [this] {
+        return Folder.LogTexts().filter("open ZConnectionFirebird.Connect").size();
+    };
+    const int connectsBefore = connects();
+    QString shownDuring;
+    WhenModal([&](TQVZFORM *w) {
+        shownDuring = main.DBEdit3->text();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    main.Statistik1Click();
+    EXPECT_EQ(connects(), connectsBefore + 1) << "the statistics connect anew";
+    EXPECT_EQ(shownDuring, "17") << "behind the statistics too";
+    EXPECT_EQ(main.DBEdit3->text(), "17");
+    EXPECT_EQ(Dm->ZTableUrkundeBeteiligte.RecordCount(), 1) << "the participants of deed 17";
+    EXPECT_EQ(Form_Person->DBEdit1->text(), "Beispiel");
+    EXPECT_EQ(Dm->ZTablePerson.FieldByName("IDM_PERSON")->AsInteger(), anna);
+    EXPECT_EQ(Form_Person->UrkundenModel->rowCount(), 1) << "the deeds of the person";
+    EXPECT_EQ(Form_Person->VertretenDurchModel->rowCount(), 1) << "the representative";
+    EXPECT_TRUE(Messages.Entries.empty());
+
+    // A deed removed meanwhile cannot be shown again: the window shows a deed of the year.
+    Dm->ZConnectionFirebird.Execute("delete from URKUNDEBETEIDIGTE");
+    Dm->ZConnectionFirebird.Execute("delete from URKUNDE where URKUNDENNUMMER = '17'");
     WhenModal([](TQVZFORM *w) { w->findChild<TAdvSmoothButton *>("ASButtonOK")->click(); });
-    EXPECT_EQ(ShowStatistik(), 1);
-    EXPECT_FALSE(Dm->ZTablePerson.Active());
-    EXPECT_TRUE(Dm->ZQueryUrkunde.Active());
-    EXPECT_TRUE(Dm->ZTableVorfallBezeichnung.Active());
-    EXPECT_EQ(Dm->ZQueryStatistik.RecordCount(), 1);
+    main.Statistik1Click();
+    EXPECT_FALSE(main.DBEdit3->text().isEmpty());
+    EXPECT_NE(main.DBEdit3->text(), "17");
+    delete Form_Person;
 }
 
 TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)
