@@ -23,7 +23,10 @@ enum class TDbErrorKind {
     ConnectionLost,
     // The whole wait for a lock held by another transaction ran out: another workstation keeps
     // the rows or the table busy (a printout closing its deeds, for one); later it may succeed.
-    Busy
+    Busy,
+    // The database file is open in another process's embedded engine (or a server's), which
+    // holds it for itself alone.
+    InUse
 };
 
 // Every failure of the database layer: connect, statement, commit, bad parameter.

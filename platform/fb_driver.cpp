@@ -564,6 +564,8 @@ TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status)
             case isc_shutinprog:
             case isc_bad_db_handle:
                 return TDbErrorKind::ConnectionLost;
+            case isc_already_opened:
+                return TDbErrorKind::InUse;
             case isc_deadlock:
             case isc_update_conflict:
             case isc_lock_conflict:

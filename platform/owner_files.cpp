@@ -51,21 +51,37 @@ bool WriteInPlace(const QByteArray &path, const QByteArray &content, QString *er
 }
 } // namespace
 
-bool MakeOwnerOnlyPath(const QString &folder)
+bool MakeFolderPath(const QString &folder, mode_t mode)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        errno = ENOENT;
         return false;
+    }
     const QString clean = QDir::cleanPath(folder);
     const QFileInfo info(clean);
     if (info.isDir())
         return true;
     const QString parent = info.path();
-    if (parent != clean && !MakeOwnerOnlyPath(parent))
+    if (parent != clean && !MakeFolderPath(parent, mode))
         return false;
-    if (::mkdir(QFile::encodeName(clean).constData(), 0700) == 0)
-        return true;
+    const QByteArray name = QFile::encodeName(clean);
+    if (::mkdir(name.constData(), mode) == 0) {
+        // mkdir takes the umask off the mode; a folder made here has the mode asked for, also for
+        // a user whose umask would leave it open to everyone or closed to its owner.
+        return ::chmod(name.constData(), mode) == 0;
+    }
     // Another program may have made it meanwhile.
-    return errno == EEXIST && QFileInfo(clean).isDir();
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(clean).isDir())
+        return true;
+    // Something else of that name is in the way.
+    errno = error == EEXIST ? ENOTDIR : error;
+    return false;
+}
+
+bool MakeOwnerOnlyPath(const QString &folder)
+{
+    return MakeFolderPath(folder, 0700);
 }
 
 bool ReplaceFileContent(const QString &path, const QByteArray &content, QString *error)

@@ -5,12 +5,17 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <sys/types.h>
 
 // rw------- : the mode of every such file the program creates.
 inline constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Makes folder and every missing parent, each new one rwx------ (folders that exist are left as
-// they are). For folders that hold nothing but such files. True when the folder exists afterwards.
+// Makes folder and every missing parent, each new one with exactly the given mode whatever the
+// umask (folders that exist are left as they are). True when the folder exists afterwards; else
+// errno tells why.
+bool MakeFolderPath(const QString &folder, mode_t mode);
+
+// MakeFolderPath with rwx------: for folders that hold nothing but such files.
 bool MakeOwnerOnlyPath(const QString &folder);
 
 // Replaces the content of path as a whole: written to a temporary file beside it, flushed, then

@@ -199,12 +199,13 @@ void TIniFile::Save() const
     // A write-protected file stays as it is, also for a user who could override the protection.
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
-        throw EIniFileError("write-protected: " + FFileName.toStdString());
+        throw EIniFileError("write-protected: " + FFileName.toStdString(),
+                            QStringLiteral("Die Datei ist schreibgeschützt."));
     // Written aside and renamed over the old file, so a full disk never leaves half a file. A new
     // file may hold a server password: only its owner reads it; an existing one keeps its mode.
     QString error;
     if (!ReplaceFileContent(FFileName, bytes, &error))
-        throw EIniFileError("cannot write " + FFileName.toStdString() + ": " + error.toStdString());
+        throw EIniFileError("cannot write " + FFileName.toStdString() + ": " + error.toStdString(), error);
 }
 
 int TIniFile::FindSection(const QString &section) const
@@ -318,11 +319,13 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const auto breaks = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (breaks(value) || breaks(key) || breaks(section) || key.contains(u'=') || section.contains(u']') ||
         TrimControl(key).isEmpty())
-        throw EIniFileError("value or name not fit for an INI line");
+        throw EIniFileError("value or name not fit for an INI line",
+                            QStringLiteral("Ein Wert mit Zeilenumbruch passt nicht in die Datei."));
     // Start from the file as it is now, so that what others wrote since is kept.
     Load();
     if (FUnreadable)
-        throw EIniFileError("cannot read " + FFileName.toStdString());
+        throw EIniFileError("cannot read " + FFileName.toStdString(),
+                            QStringLiteral("Die Datei kann nicht gelesen werden."));
     const QString keyLine = key + u'=' + ValueForFile(value);
     const int s = FindSection(section);
     if (s < 0) {

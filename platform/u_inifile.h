@@ -15,6 +15,14 @@ class EIniFileError : public std::runtime_error
 {
   public:
     using std::runtime_error::runtime_error;
+    EIniFileError(const std::string &what, const QString &reason) : std::runtime_error(what), FReason(reason)
+    {
+    }
+    // Why, as the user is told: the system's own words where it gave them.
+    const QString &Reason() const { return FReason; }
+
+  private:
+    QString FReason;
 };
 
 // The one reader of integers in settings: decimal with an optional sign, or hexadecimal after

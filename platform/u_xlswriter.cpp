@@ -6,7 +6,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -534,9 +536,21 @@ void TXlsWorkbook::SaveToFile(const QString &fileName) const
     // Written beside the target and renamed over it, so an existing file is replaced whole or not at all.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EXlsError(fileName + QStringLiteral(": ") + file.errorString());
-    if (file.write(data) != data.size() || !file.commit())
-        throw EXlsError(fileName + QStringLiteral(": ") + file.errorString());
+        throw EXlsWriteError(fileName, file.errorString());
+    // The reason of a failed write is taken at once: commit() gives it up with the temporary file,
+    // and a write that stopped short (a full disk) leaves the file's own error unset, while errno
+    // still holds why the system refused the rest.
+    errno = 0;
+    if (file.write(data) != data.size() || !file.flush()) {
+        const int error = errno;
+        QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+        if (reason.isEmpty())
+            reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+        file.cancelWriting();
+        throw EXlsWriteError(fileName, reason);
+    }
+    if (!file.commit())
+        throw EXlsWriteError(fileName, file.errorString());
 }
 
 // ---------------------------------------------------------------- export of a dataset

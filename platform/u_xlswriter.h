@@ -23,6 +23,23 @@ class EXlsError : public std::runtime_error
     QString FMessage;
 };
 
+// The workbook could not be written to its file.
+class EXlsWriteError : public EXlsError
+{
+  public:
+    EXlsWriteError(const QString &fileName, const QString &reason)
+        : EXlsError(fileName + QStringLiteral(": ") + reason), FFileName(fileName), FReason(reason)
+    {
+    }
+    const QString &FileName() const { return FFileName; }
+    // The system's own words.
+    const QString &Reason() const { return FReason; }
+
+  private:
+    QString FFileName;
+    QString FReason;
+};
+
 class TXlsWorkbook
 {
   public:
@@ -42,7 +59,8 @@ class TXlsWorkbook
 
     // The compound file as it is written to disk.
     QByteArray Build() const;
-    // Writes the file, replacing one of the same name. EXlsError on failure.
+    // Writes the file, replacing one of the same name. EXlsWriteError when it cannot be written,
+    // EXlsError without a name.
     void SaveToFile(const QString &fileName) const;
 
   private:

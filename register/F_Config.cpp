@@ -1,5 +1,6 @@
 #include "register/F_Config.h"
 
+#include "base/F_Messagesbox.h"
 #include "base/dm_basis.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_styler.h"
@@ -159,8 +160,8 @@ void TFORM_NotarConfig::LMDButtonOKClick()
 {
     if (!ASButtonOK->isEnabled())
         return;
-    TQVZFORMMODAL::LMDButtonOKClick();
-
+    const u_VelloranConfig::TGlobalconfiguration oldConfig = ProgramConfig;
+    const TNotaryData oldNotary = NotaryData;
     ProgramConfig.ConnectionString = Edit_EXportdatei->text();
     ProgramConfig.StyleIndex = Style->currentIndex();
     ProgramConfig.Autologon = CB_Autologon->isChecked();
@@ -169,7 +170,18 @@ void TFORM_NotarConfig::LMDButtonOKClick()
     NotaryData.Anschrift1 = Edit2->text();
     NotaryData.Anschrift2 = Edit3->text();
     NotaryData.Anschrift3 = Edit4->text();
-    SaveConfigWithNotaryData();
+    QString reason;
+    if (!SaveConfigWithNotaryData(&reason)) {
+        // Settings the file does not hold would be gone at the next start without a word: the
+        // user hears of it with the dialog still open, to free the disk and try again, or cancel,
+        // which leaves the settings in force as they were.
+        ProgramConfig = oldConfig;
+        NotaryData = oldNotary;
+        ShowError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:\r%1\r\r%2")
+                      .arg(VelloranConfigFileName(), reason));
+        return;
+    }
+    TQVZFORMMODAL::LMDButtonOKClick();
 }
 
 void TFORM_NotarConfig::StyleChange()

@@ -46,7 +46,9 @@ class TFORM_NotarConfig : public TQVZFORMMODAL
     QGroupBox *GroupBoxStyle = nullptr;
     QComboBox *Style = nullptr; // the ten named styles; the position is the style number
 
-    // OK: modal result 1, then the values go into ProgramConfig and NotaryData and are saved.
+    // OK: the values go into ProgramConfig and NotaryData and are saved, then modal result 1. When
+    // the file cannot be written the user is told, the values in force stay as they were and the
+    // dialog stays open.
     void LMDButtonOKClick();
     // The user picked a style: it becomes the application style at once.
     void StyleChange();

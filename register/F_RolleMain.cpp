@@ -479,9 +479,13 @@ bool TForm_RolleMain::FormCreate()
             InstallConfigDialogHook(*dm);
             dm->DataModuleCreate();
             // The user would not have an empty register in place of a missing one: end, and
-            // make nothing.
+            // make nothing. A failed connect has said so in its own message: one is enough.
             if (dm->NewDatabaseDeclined)
                 return false;
+            if (dm->ConnectFailed) {
+                WriteLog(kMsgCannotOpenDatabase, 1);
+                return false;
+            }
         }
         DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
         BindControls();
@@ -494,7 +498,7 @@ bool TForm_RolleMain::FormCreate()
         UpdateEditState();
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("FormCreate: ") + QString::fromLocal8Bit(e.what()), 1);
-        ShowError(kMsgCannotOpenDatabase);
+        ShowError(kMsgCannotOpenDatabase + QStringLiteral("\r\r") + ErrorMessage(e));
         return false;
     }
     return true;

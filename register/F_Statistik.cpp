@@ -68,6 +68,10 @@ void TForm_Statistik::AdvSmoothButton1Click()
         if (!DataModul_Notar)
             throw EXlsError(QStringLiteral("Kein Datenmodul"));
         ExportDataSetToXls(DataModul_Notar->ZQueryStatistik, fileName);
+    } catch (const EXlsWriteError &e) {
+        // No Excel is involved: the workbook is written here, so the file is what failed.
+        ShowError(QStringLiteral("Die Datei konnte nicht geschrieben werden:\r%1\r\r%2")
+                      .arg(e.FileName(), e.Reason()));
     } catch (...) {
         ShowMessageBoxOK(QStringLiteral("Error"), QStringLiteral("Kein Excel vorhanden."));
     }

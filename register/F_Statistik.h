@@ -22,8 +22,9 @@ class TForm_Statistik : public TQVZFORMMODAL
     // The save dialog of the export.
     TFileDialogRequest SaveDialog1;
 
-    // "Export": asks for a file name and writes the statistics into it; any failure gives
-    // "Kein Excel vorhanden." under "Error" and the dialog stays open.
+    // "Export": asks for a file name and writes the statistics into it. A file that cannot be
+    // written is named under "Fehler" with the system's reason; any other failure gives "Kein Excel
+    // vorhanden." under "Error". The dialog stays open.
     void AdvSmoothButton1Click();
 
   private:

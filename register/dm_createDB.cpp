@@ -258,19 +258,22 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
     return ok;
 }
 
-bool DatabaseMissingFromItsFolder(const QString &path)
+bool NewDatabaseNeedsQuestion(const QString &path, const QString &programDefault)
 {
     const QFileInfo file(path);
-    // A bare file name has no folder of its own: the copy refuses it anyway.
-    return path.contains(QLatin1Char('/')) && !file.exists() && !file.isSymLink() &&
-           QFileInfo(file.path()).isDir();
+    if (!path.contains(QLatin1Char('/')) || file.exists() || file.isSymLink())
+        return false;
+    const QFileInfo defaultFolder(QFileInfo(programDefault).path());
+    const bool newInstallation = !defaultFolder.exists() && !defaultFolder.isSymLink();
+    return !(newInstallation && QDir::cleanPath(path) == QDir::cleanPath(programDefault));
 }
 
 bool ConfirmNewDatabase(const QString &path)
 {
     const QString text =
-        QStringLiteral("Die Datenbank\r%1\rist nicht vorhanden, ihr Ordner aber schon.\r"
-                       "Wurde sie gelöscht oder verschoben, oder ist das Netzlaufwerk nicht verbunden?\r\r"
+        QStringLiteral("Die Datenbank\r%1\rist nicht vorhanden.\r"
+                       "Wurde sie gelöscht oder verschoben, ist das Netzlaufwerk nicht verbunden, oder ist "
+                       "der Pfad falsch eingetragen?\r\r"
                        "Soll dort eine neue, leere Datenbank angelegt werden? Die Nummerierung der "
                        "Urkunden beginnt dann wieder bei 1.\r\r"
                        "OK legt die neue Datenbank an, Abbruch legt nichts an.")

@@ -51,11 +51,14 @@ QString CreateScriptText();
 // when the folder for path cannot be made (a bare file name has no folder to make).
 bool CopyTemplateIfMissing(const QString &path, const QString &templatePath);
 
-// Whether the database file is missing from a folder that exists. A register that has been in use
-// looks so when its file was deleted or moved, or when the network share it lies on is not mounted
-// and its mount point is an empty folder; on the first start of an installation the folder does
-// not exist yet. A dangling link counts as present: nothing would be copied over it.
-bool DatabaseMissingFromItsFolder(const QString &path);
+// Whether an empty database may be made at path only after the user said so. The program's own
+// default database on a new installation is made without a word: its folder does not exist yet.
+// Any other missing file may be a register that has been in use: deleted or moved, a network share
+// not mounted (its mount point empty, or the share's folders missing below it), a path mistyped in
+// the configuration; an empty register in its place would start the numbering at 1 again. False
+// where nothing would be made: the file is there (a dangling link counts as present: nothing is
+// copied over it), or a bare file name, which has no folder to make.
+bool NewDatabaseNeedsQuestion(const QString &path, const QString &programDefault);
 
 // Asks the user whether an empty database is to be made at path, in place of the missing one, with
 // OK and "&Abbruch"; true for OK.

@@ -130,15 +130,21 @@ class TDataModul_Notar : public QObject
     // ---- statistics (dm_notar_statistik.cpp)
     // Reconnects, then fills ZQueryStatistik with the number of deeds per subject of the active
     // year, ordered by subject. A failed reconnection is shown by ConnectDatabase; a failure of
-    // the query goes on to the caller.
+    // the query goes on to the caller. On the same database the deed shown and the person table
+    // (open, with its person and its lists of representatives) are as they were before.
     void RefreshStatistik();
 
     // OK in the connection failure message opens the configuration dialog through this hook
     // (empty: nothing happens).
     std::function<void()> OnOpenConfiguration;
     // Set by ConnectDatabase when the user declined an empty database in place of a missing one:
-    // the connection stays closed and nothing was made. At start-up the program then ends.
+    // nothing was made and the connection stays as it was (at start-up: closed, and the program
+    // ends).
     bool NewDatabaseDeclined = false;
+    // Set by ConnectDatabase when its last attempt failed after its message was shown: the
+    // connection is closed or some of its datasets are. At start-up the program then ends
+    // without a second message.
+    bool ConnectFailed = false;
 
     // ==== Person search (dm_notar_persons.cpp) ====
     // Replaces the statement of SQL_QueryPerson and opens it: the persons whose upper-cased NAME
@@ -274,8 +280,10 @@ class TDataModul_Notar : public QObject
     // before a post.
     void SetupFieldLabels();
     void ClearConnection();
-    // The template copy of ConnectDatabase for a local file (dm_notar_connect.cpp).
-    bool MakeMissingLocalDatabase(const QString &path);
+    // The template copy of ConnectDatabase for a local file (dm_notar_connect.cpp): the question
+    // first, where one is due (false: declined), then the copy.
+    bool ConfirmMissingLocalDatabase(const QString &path, bool &asked);
+    void MakeMissingLocalDatabase(const QString &path, bool asked);
     std::deque<TTraceEvent> FTraceEvents;
     int FTraceListener = 0;
 };

@@ -14,6 +14,12 @@ const char *const ConnectFailure =
     "Verbindung zum DB-Server ist nicht möglich.\rBitte Fragen Sie bitte Ihren "
     "Systemadministrator.\rMöchten Sie die Konfiguration öffnen?\r";
 
+// The embedded engine lets one program at a time open the file.
+const char *const InUseElsewhere =
+    "Die Urkundenrolle ist bereits in einem anderen Programm auf diesem Computer geöffnet:\r%1\r\r"
+    "Bitte arbeiten Sie dort weiter, oder beenden Sie das andere Programm und starten Sie dieses "
+    "erneut.\r\r";
+
 } // namespace
 
 void TDataModul_Notar::ClearConnection()
@@ -40,23 +46,27 @@ void TDataModul_Notar::PostPendingEdits()
     }
 }
 
-// The first start of an installation makes its database without a word: the database's folder
-// does not exist yet. A file missing from a folder that exists is a register that has been in use
-// (deleted, or a network share not mounted on its empty mount point): an empty one in its place
-// would start the numbering again at 1, so the user is asked first. False when the user declined;
-// then nothing is made.
-bool TDataModul_Notar::MakeMissingLocalDatabase(const QString &path)
+// Only the program's own default database on a new installation is made without a word. Any other
+// missing file may be a register that has been in use (deleted, a network share not mounted, a path
+// mistyped): an empty one in its place would start the numbering again at 1, so the user is asked.
+// False when the user declined; then nothing is made and nothing is closed.
+bool TDataModul_Notar::ConfirmMissingLocalDatabase(const QString &path, bool &asked)
 {
-    const bool ask = DatabaseMissingFromItsFolder(path);
-    if (ask && !ConfirmNewDatabase(path)) {
+    asked = NewDatabaseNeedsQuestion(path, ProgramFolder + QStringLiteral("DATABASE/NOTAR.FDB"));
+    if (asked && !ConfirmNewDatabase(path)) {
         NewDatabaseDeclined = true;
         WriteLog(QStringLiteral("Keine neue Datenbank angelegt: ") + path, 1);
         return false;
     }
-    const bool copied = CopyTemplateIfMissing(path, ProgramFolder + QStringLiteral("EmptyDB/NOTAR.FDB"));
-    if (ask && copied)
-        WriteLog(QStringLiteral("Neue leere Datenbank angelegt: ") + path, 1);
     return true;
+}
+
+// A failed copy shows as a failed connect.
+void TDataModul_Notar::MakeMissingLocalDatabase(const QString &path, bool asked)
+{
+    const bool copied = CopyTemplateIfMissing(path, ProgramFolder + QStringLiteral("EmptyDB/NOTAR.FDB"));
+    if (asked && copied)
+        WriteLog(QStringLiteral("Neue leere Datenbank angelegt: ") + path, 1);
 }
 
 void TDataModul_Notar::KeepPendingDeed(const QString &connectionString)
@@ -113,6 +123,22 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
 {
     const QString &s = connectionString;
     NewDatabaseDeclined = false;
+    QString host, path;
+    const int p = s.indexOf(QLatin1Char('='));
+    if (p >= 0) {
+        host = s.left(p);
+        path = s.mid(p + 1).left(255);
+    } else {
+        host = QStringLiteral("LOCALHOST");
+        path = s;
+    }
+    // Asked before anything is closed: when the user declines, the connection in use stays as it
+    // is (at start-up there is none, and the program ends).
+    const bool localFile = ProgramConfig.DBType == 0 && host == QLatin1String("LOCALHOST");
+    bool newDatabaseAsked = false;
+    if (localFile && !ConfirmMissingLocalDatabase(path, newDatabaseAsked))
+        return;
+    ConnectFailed = false;
     PostPendingEdits();
     // A deed that could not be written is not thrown away with the datasets: it comes back into
     // edit once the connection stands again.
@@ -122,15 +148,6 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
     } catch (...) {
     }
     try {
-        QString host, path;
-        const int p = s.indexOf(QLatin1Char('='));
-        if (p >= 0) {
-            host = s.left(p);
-            path = s.mid(p + 1).left(255);
-        } else {
-            host = QStringLiteral("LOCALHOST");
-            path = s;
-        }
         WriteLog(MaskConnectionPasswords(QStringLiteral("Verbinde zur SQL:") + host +
                                          QStringLiteral(" Pfad:") + path),
                  1);
@@ -143,10 +160,9 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
                 ZConnectionFirebird.Password = QStringLiteral("pinewheel");
                 ZConnectionFirebird.User = QStringLiteral("sysdba");
             }
-            // A missing local file is made from the empty template; a failed copy shows as a
-            // failed connect.
-            if (host == QLatin1String("LOCALHOST") && !MakeMissingLocalDatabase(path))
-                return;
+            // A missing local file is made from the empty template.
+            if (localFile)
+                MakeMissingLocalDatabase(path, newDatabaseAsked);
         } else if (kind == 1) {
             ClearConnection();
             ZConnectionFirebird.Database = path;
@@ -218,7 +234,15 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             SetYear(ActiveYear);
         RestorePendingDeed(s);
     } catch (const std::exception &e) {
+        ConnectFailed = true;
         // The message goes into the log with the message box's own line: no password in it.
+        const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+        if (localFile && database && database->Kind() == TDbErrorKind::InUse) {
+            // Another settings dialog would not help: the file is held by the other program.
+            ShowMessageBoxOK(QStringLiteral("Fehler"), QString::fromUtf8(InUseElsewhere).arg(path) +
+                                                           MaskConnectionPasswords(ErrorMessage(e)));
+            return;
+        }
         const int answer = ShowMessageBox(
             QStringLiteral("Fehler"), QString::fromUtf8(ConnectFailure) + MaskConnectionPasswords(s) +
                                           QStringLiteral("\r\r") + MaskConnectionPasswords(ErrorMessage(e)));

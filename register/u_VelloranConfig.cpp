@@ -1,10 +1,12 @@
 #include "register/u_VelloranConfig.h"
 
 #include "base/u_logfile.h"
+#include "platform/owner_files.h"
 #include "platform/program_path.h"
 #include "platform/u_inifile.h"
 
-#include <QDir>
+#include <cerrno>
+#include <cstring>
 
 u_VelloranConfig::TGlobalconfiguration ProgramConfig;
 TNotaryData NotaryData;
@@ -20,10 +22,17 @@ QString Cut(const QString &text)
     return text.left(TNotaryData::MaxLength);
 }
 
+// The settings file itself is its owner's only; the folder is readable for all, as a program's
+// folder is, and writable for its owner alone, whatever the umask: nobody else may put another
+// settings file in its place.
 void EnsureConfigFolder()
 {
-    if (!QDir().mkpath(ConfigFolder))
-        throw EIniFileError("cannot create " + ConfigFolder.toStdString());
+    if (!MakeFolderPath(ConfigFolder, 0755)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        throw EIniFileError(
+            "cannot create " + ConfigFolder.toStdString(),
+            QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(ConfigFolder, reason));
+    }
 }
 } // namespace
 
@@ -87,21 +96,28 @@ void SaveConfig()
     }
 }
 
-bool SaveConfigWithNotaryData()
+bool SaveConfigWithNotaryData(QString *reason)
 {
     // Each part is tried on its own, so that a value the file cannot take costs no other; one
     // save that failed is one log line.
     bool ok = true;
-    try {
-        WriteSettings();
-    } catch (...) {
+    const auto write = [&](void (*part)()) {
+        QString why;
+        try {
+            part();
+            return;
+        } catch (const EIniFileError &e) {
+            why = e.Reason().isEmpty() ? QString::fromLocal8Bit(e.what()) : e.Reason();
+        } catch (const std::exception &e) {
+            why = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+        }
+        if (ok && reason)
+            *reason = why;
         ok = false;
-    }
-    try {
-        WriteNotaryData();
-    } catch (...) {
-        ok = false;
-    }
+    };
+    write(WriteSettings);
+    write(WriteNotaryData);
     if (!ok)
         LogSaveFailure();
     return ok;

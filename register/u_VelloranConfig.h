@@ -40,8 +40,9 @@ void LoadConfig();
 // only logged.
 void SaveConfig();
 // What OK of the configuration dialog saves: the settings as SaveConfig does, and NotaryData (each
-// field cut to its 45 characters). Never raises: a failure is logged once and the result is false.
-bool SaveConfigWithNotaryData();
+// field cut to its 45 characters). Never raises: a failure is logged once and the result is false,
+// with the reason of the first failure in reason (the system's own words where it gave them).
+bool SaveConfigWithNotaryData(QString *reason = nullptr);
 
 // Start of the unit, right after the log unit: names the folders and reads the file.
 void VelloranConfigStartup();

@@ -102,27 +102,18 @@ TEST_F(MainWindowE2E, UnreachableDatabaseEndsWithExitCode1)
                     "[DB]\r\nConnection=127.0.0.1=/nonexistent/folder/NOTAR.FDB\r\nType=0\r\n");
     TRunningProgram program(FCopy, FX.Display());
 
-    // First the connection's own message (OK would open the configuration): cancel it.
+    // The connection's own message (OK would open the configuration): cancel it. It is the only
+    // one: the start-up ends without another.
     const QString first = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
     ASSERT_FALSE(first.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
     ASSERT_TRUE(program.Keys(first, {QStringLiteral("Escape")}));
-
-    // Then "Kann Datenbank nicht öffnen!", OK only.
-    QString second;
-    for (int i = 0; i < 100 && (second.isEmpty() || second == first) && program.Running(); ++i) {
-        second = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
-        if (second == first)
-            QThread::msleep(200);
-    }
-    ASSERT_FALSE(second.isEmpty()) << FCopy.LogText().toStdString();
-    ASSERT_TRUE(program.Keys(second, {QStringLiteral("Return")}));
     EXPECT_EQ(program.WaitForExit(60000), 1);
 
     const QString log = FCopy.LogText();
     EXPECT_TRUE(
         log.contains(QStringLiteral("messagebox: Fehler Verbindung zum DB-Server ist nicht möglich.")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("messageboxok: Fehler Kann Datenbank nicht öffnen!")))
-        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(": messagebox")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(": Kann Datenbank nicht öffnen!"))) << log.toStdString();
     EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
 }

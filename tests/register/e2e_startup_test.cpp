@@ -166,3 +166,87 @@ TEST(StartupE2E, AMissingRegisterIsAskedForAndAFirstStartIsSilent)
     }
     EXPECT_EQ(Mode(database), 0600u);
 }
+
+// A configured register whose folder is missing below one that exists (a share not mounted under
+// its mount point, a folder mistyped in Konfiguration): asked for like a deleted file, and Abbruch
+// makes neither folder nor file.
+TEST(StartupE2E, AConfiguredRegisterInAMissingFolderIsAskedFor)
+{
+    TUsualUmask usualUmask;
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    ASSERT_TRUE(QDir().mkpath(copy.Folder() + "/mnt/share"));
+    const QString folder = copy.Folder() + "/mnt/share/Register";
+    const QString database = folder + "/NOTAR.FDB";
+    copy.WriteFile("config/Velloran.INI", ("[DB]\r\nConnection=" + database + "\r\nType=0\r\n").toUtf8());
+    const QString question = QStringLiteral("^Datenbank fehlt$");
+
+    {
+        TRunningProgram program(copy, x.Display());
+        const QString box = program.WaitForWindow(question);
+        ASSERT_FALSE(box.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(box, {QStringLiteral("Escape")}));
+        EXPECT_EQ(program.WaitForExit(), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(copy.DefaultDatabase())) << "nor the default in its place";
+    QString log = copy.LogText();
+    EXPECT_TRUE(log.contains("Datenbank fehlt") && log.contains("\r" + database + "\r")) << log.toStdString();
+    EXPECT_TRUE(log.trimmed().endsWith("Stop")) << log.toStdString();
+
+    {
+        TRunningProgram program(copy, x.Display());
+        const QString box = program.WaitForWindow(question);
+        ASSERT_FALSE(box.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(box, {QStringLiteral("Return")}));
+        const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.CloseWindow(window));
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    EXPECT_EQ(Mode(database), 0600u);
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_TRUE(copy.LogText().contains("Neue leere Datenbank angelegt: " + database));
+}
+
+// The embedded engine lets one program at a time open the register: a second one started on it
+// says so in one German message, with the engine's own words after it, and ends.
+TEST(StartupE2E, ASecondProgramOnTheSameRegisterSaysSoInOneMessage)
+{
+    TXvfb x;
+    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
+    TProgramCopy copy;
+    ASSERT_TRUE(copy.Valid());
+    const QString mainWindow = QStringLiteral("^Torv-Urkundenrolle");
+
+    TRunningProgram first(copy, x.Display());
+    const QString window = first.WaitForWindow(mainWindow);
+    ASSERT_FALSE(window.isEmpty()) << first.Output().toStdString() << copy.LogText().toStdString();
+    {
+        TRunningProgram second(copy, x.Display());
+        const QString box = second.WaitForWindow(QStringLiteral("^Fehler$"));
+        ASSERT_FALSE(box.isEmpty()) << second.Output().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(second.Keys(box, {QStringLiteral("Return")}));
+        EXPECT_EQ(second.WaitForExit(), 1);
+    }
+    const QString log = copy.LogText();
+    const QStringList boxes =
+        log.split(QRegularExpression("\r?\n")).filter(QRegularExpression(": messagebox"));
+    ASSERT_EQ(boxes.size(), 1) << log.toStdString();
+    EXPECT_TRUE(boxes[0].contains("messageboxok: Fehler Die Urkundenrolle ist bereits in einem anderen "
+                                  "Programm auf diesem Computer geöffnet:"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(copy.DefaultDatabase())) << boxes[0].toStdString();
+    // The engine's own text follows on the next lines of the same entry.
+    EXPECT_TRUE(log.contains("Database already opened with engine instance")) << log.toStdString();
+
+    // The first program works on undisturbed.
+    ASSERT_TRUE(first.Keys(window, {QStringLiteral("ctrl+n")}));
+    QThread::msleep(500);
+    ASSERT_TRUE(first.CloseWindow(window));
+    EXPECT_EQ(first.WaitForExit(), 0);
+    const QStringList rows = IsqlQuery(copy.DefaultDatabase(), "select '#', URKUNDENNUMMER from URKUNDE");
+    EXPECT_EQ(rows.filter(QRegularExpression("^#")).size(), 1) << rows.join('\n').toStdString();
+}

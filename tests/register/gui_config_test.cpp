@@ -22,8 +22,12 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -164,20 +168,97 @@ TEST_F(ConfigDialog, OkWithoutChangesStillWritesAndAKindOutsideTheListBecomesMin
     EXPECT_TRUE(Ini().contains("[NOTAR]\r\nName=Dr. Anna Berger\r\n"));
 }
 
-TEST_F(ConfigDialog, OkOnAWriteProtectedFileClosesAndLogsTheFailureOnce)
+// Failures that hold for root too, who may write where modes forbid it: the program's own refusal
+// of a write-protected file, a configuration folder that cannot be made (below a regular file),
+// and a write that breaks off as on a full disk (the file size limit of the process).
+TEST_F(ConfigDialog, OkThatCannotWriteSaysWhyAndKeepsTheDialogOpen)
 {
-    QFile::setPermissions(Folder.ConfigPath() + "Velloran.INI", QFile::ReadOwner | QFile::ReadGroup);
-    WhenModal([](TQVZFORM *w) {
-        Retype(w, "Edit_EXportdatei", "/neu/NOTAR.FDB");
+    const QString iniPath = Folder.ConfigPath() + "Velloran.INI";
+    const QByteArray bigIni = IniBefore + "[PLATZ]\r\n" + QByteArray(300000, 'x') + "\r\n";
+    struct TCase {
+        const char *what;
+        std::function<void()> arrange;
+        QString file;
+        QString reason;
+        std::function<void()> undo;
+    };
+    rlimit limitBefore = {};
+    getrlimit(RLIMIT_FSIZE, &limitBefore);
+    void (*sigxfszBefore)(int) = nullptr;
+    const TCase cases[] = {
+        {"write-protected file", [&] { QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::ReadGroup); },
+         iniPath, "Die Datei ist schreibgeschützt.",
+         [&] { QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner); }},
+        {"folder below a file",
+         [&] {
+             Folder.WriteFile("datei", "x");
+             ConfigFolder = Folder.Path() + "datei/config/";
+         },
+         Folder.Path() + "datei/config/Velloran.INI",
+         "Der Ordner " + Folder.Path() +
+             "datei/config/ kann nicht angelegt werden: " + QString::fromLocal8Bit(strerror(ENOTDIR)),
+         [&] { ConfigFolder = Folder.ConfigPath(); }},
+        {"write breaks off",
+         [&] {
+             Folder.WriteFile("config/Velloran.INI", bigIni);
+             // A write beyond the limit fails with EFBIG instead of ending the process.
+             sigxfszBefore = signal(SIGXFSZ, SIG_IGN);
+             rlimit small = limitBefore;
+             small.rlim_cur = 100000;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         iniPath, QString::fromLocal8Bit(strerror(EFBIG)),
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &limitBefore);
+             signal(SIGXFSZ, sigxfszBefore);
+         }},
+    };
+    for (const TCase &c : cases) {
+        Messages.Entries.clear();
+        const int logged = Folder.LogTexts().filter("Cannot write").size();
+        bool openAfterOk = false;
+        c.arrange();
+        const QByteArray before = Folder.ReadFile("config/Velloran.INI");
+        WhenModal([&](TQVZFORM *w) {
+            Retype(w, "Edit_EXportdatei", "/neu/NOTAR.FDB");
+            Retype(w, "Edit1", "Dr. Neu");
+            Child<TAdvSmoothButton>(w, "ASButtonOK")->click();
+            openAfterOk = w->isVisible() && FORM_NotarConfig == w;
+            c.undo();
+            Child<TAdvSmoothButton>(w, "ASBCancel")->click();
+        });
+        EXPECT_EQ(ShowConfigDialog(), 2) << c.what;
+        EXPECT_TRUE(openAfterOk) << c.what;
+        ASSERT_EQ(Messages.Entries.size(), 1u) << c.what;
+        EXPECT_EQ(Messages.Entries[0].Kind, TMessageBoxKind::OkOnly);
+        EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+        EXPECT_EQ(Messages.Entries[0].Text,
+                  "Die Einstellungen konnten nicht gespeichert werden:\r" + c.file + "\r\r" + c.reason)
+            << c.what;
+        // The log keeps its line; what was in force stays, and so does the file.
+        EXPECT_EQ(Folder.LogTexts().filter("Cannot write").size(), logged + 1) << c.what;
+        EXPECT_EQ(ProgramConfig.ConnectionString, "SERVER=/daten/NOTAR.FDB") << c.what;
+        EXPECT_EQ(NotaryData.Name, "Dr. Anna Berger") << c.what;
+        EXPECT_EQ(Folder.ReadFile("config/Velloran.INI"), before) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "datei/config"));
+}
+
+// Once the cause is gone, OK in the same dialog saves and closes it.
+TEST_F(ConfigDialog, OkAgainAfterTheCauseIsGoneSaves)
+{
+    const QString iniPath = Folder.ConfigPath() + "Velloran.INI";
+    QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::ReadGroup);
+    WhenModal([&](TQVZFORM *w) {
         Retype(w, "Edit1", "Dr. Neu");
+        Child<TAdvSmoothButton>(w, "ASButtonOK")->click();
+        QFile::setPermissions(iniPath, QFile::ReadOwner | QFile::WriteOwner);
         Child<TAdvSmoothButton>(w, "ASButtonOK")->click();
     });
     EXPECT_EQ(ShowConfigDialog(), 1);
-    EXPECT_EQ(ProgramConfig.ConnectionString, "/neu/NOTAR.FDB");
+    EXPECT_EQ(Messages.Entries.size(), 1u);
     EXPECT_EQ(NotaryData.Name, "Dr. Neu");
-    EXPECT_EQ(Ini(), IniBefore);
-    EXPECT_EQ(Folder.LogTexts().filter("Cannot write"), QStringList({"Error: Cannot write Config"}));
-    EXPECT_TRUE(Messages.Entries.empty());
+    EXPECT_TRUE(Ini().contains("[NOTAR]\r\nName=Dr. Neu\r\n"));
 }
 
 TEST_F(ConfigDialog, CancelCopiesAndWritesNothing)

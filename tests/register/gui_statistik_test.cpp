@@ -3,9 +3,12 @@
 #include "platform/db_gridmodel.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_widgets.h"
+#include "register/F_PersonData.h"
+#include "register/F_RolleMain.h"
 #include "register/F_Statistik.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "register/u_dbcolumns.h"
 #include "support/dm_fixture.h"
 #include "support/xls_reader.h"
 
@@ -14,13 +17,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 
 namespace
 {
@@ -146,38 +154,160 @@ TEST_F(Statistik, EmptyYearExportsOnlyTheTitlesAndReplacesAnOldFile)
     EXPECT_EQ(x.Cell(0, 1).toString(), "ANZAHL");
 }
 
-TEST_F(Statistik, FailedExportSaysNoExcelAndCancelDoesNothing)
+// A file that cannot be written is named with the system's reason under "Fehler" (no Excel is
+// involved); the failures hold for root too. Any other failure keeps the old message; a cancelled
+// save dialog says nothing. The dialog stays open in every case.
+TEST_F(Statistik, FailedExportNamesTheFileAndTheReason)
 {
-    AddDeed("1", {2024, 6, 1}, "Kaufvertrag");
-    for (const QString &name : {Folder.Path() + "fehlt/ordner/x", QString()}) {
-        ChooseOnSave(name);
+    // Enough subjects for a workbook of some hundred kilobytes: a write that breaks off midway, as
+    // on a full disk, is the file size limit of the process.
+    Dm->ZConnectionFirebird.Execute(
+        "execute block as declare i integer = 1; begin while (i <= 1500) do begin "
+        "insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, GEGENSTAND) values (:i, '2024-06-01', "
+        "lpad(:i, 200, 'Kaufvertrag ')); i = i + 1; end end");
+    Folder.WriteFile("datei", "x");
+    rlimit limitBefore = {};
+    getrlimit(RLIMIT_FSIZE, &limitBefore);
+    void (*sigxfszBefore)(int) = nullptr;
+    const auto limitFileSize = [&] {
+        sigxfszBefore = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = limitBefore;
+        small.rlim_cur = 100000;
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
+    const auto unlimit = [&] {
+        setrlimit(RLIMIT_FSIZE, &limitBefore);
+        signal(SIGXFSZ, sigxfszBefore);
+    };
+    const QString missing = Folder.Path() + "fehlt/ordner/x";
+    const QString belowFile = Folder.Path() + "datei/statistik.xls";
+    const QString full = Folder.Path() + "voll.xls";
+    const struct {
+        const char *what;
+        QString name;
+        std::function<void()> before, after;
+        QString title, text; // empty title: no message
+    } cases[] = {
+        {"missing folder",
+         missing,
+         {},
+         {},
+         "Fehler",
+         "Die Datei konnte nicht geschrieben werden:\r" + missing + ".xls\r\r"},
+        {"below a file",
+         belowFile,
+         {},
+         {},
+         "Fehler",
+         "Die Datei konnte nicht geschrieben werden:\r" + belowFile + "\r\r"},
+        {"write breaks off", full, limitFileSize, unlimit, "Fehler",
+         "Die Datei konnte nicht geschrieben werden:\r" + full + "\r\r"},
+        {"statistics not open",
+         Folder.Path() + "zu.xls",
+         [this] { Dm->ZQueryStatistik.Close(); },
+         {},
+         "Error",
+         "Kein Excel vorhanden."},
+        {"cancelled", QString(), {}, {}, QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        Messages.Entries.clear();
+        ChooseOnSave(c.name);
         bool openAfterExport = false;
         WhenModal([&](TQVZFORM *w) {
+            if (c.before)
+                c.before();
             w->findChild<TAdvSmoothButton *>("AdvSmoothButton1")->click();
+            if (c.after)
+                c.after();
             openAfterExport = w->isVisible();
             w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
         });
-        EXPECT_EQ(ShowStatistik(), 1);
-        EXPECT_TRUE(openAfterExport);
+        EXPECT_EQ(ShowStatistik(), 1) << c.what;
+        EXPECT_TRUE(openAfterExport) << c.what;
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(Messages.Entries.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(Messages.Entries.size(), 1u) << c.what;
+        EXPECT_EQ(Messages.Entries[0].Kind, TMessageBoxKind::OkOnly) << c.what;
+        EXPECT_EQ(Messages.Entries[0].Title, c.title) << c.what;
+        if (c.title == "Fehler") {
+            // The system's own reason follows the path.
+            const QString text = Messages.Entries[0].Text;
+            EXPECT_TRUE(text.startsWith(c.text)) << c.what;
+            const QString reason = text.mid(c.text.size());
+            EXPECT_FALSE(reason.isEmpty() || reason.contains("Unknown error")) << c.what;
+            if (c.name == full) {
+                EXPECT_EQ(reason, QString::fromLocal8Bit(strerror(EFBIG)));
+            }
+        } else {
+            EXPECT_EQ(Messages.Entries[0].Text, c.text) << c.what;
+        }
     }
-    ASSERT_EQ(Messages.Entries.size(), 1u) << "only the failed export speaks, the cancelled one is quiet";
-    EXPECT_EQ(Messages.Entries[0].Kind, TMessageBoxKind::OkOnly);
-    EXPECT_EQ(Messages.Entries[0].Title, "Error");
-    EXPECT_EQ(Messages.Entries[0].Text, "Kein Excel vorhanden.");
-    EXPECT_FALSE(QFile::exists(Folder.Path() + "fehlt"));
+    EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "fehlt"));
+    EXPECT_FALSE(QFileInfo::exists(full)) << "a half workbook never stands under the name";
+    EXPECT_TRUE(QDir(Folder.Path()).entryList({".voll*"}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
-TEST_F(Statistik, OpeningReconnectsAndClosesWhatTheReconnectionDoesNotReopen)
+// The statistics connect the database anew; the main window and an open person window are put
+// back where they were.
+TEST_F(Statistik, AfterwardsTheDeedShownAndThePersonWindowsPersonAreShownAgain)
 {
-    Dm->ZTablePerson.Open();
-    AddDeed("1", {2024, 6, 1}, "Kaufvertrag");
-    Dm->ZQueryUrkunde.Refresh();
+    for (int i = 1; i <= 40; ++i)
+        AddDeed(QString::number(i), {2024, 1 + i % 12, 1 + i % 28}, "Kaufvertrag");
+    const auto person = [this](const QString &name) {
+        const int id = int(Dm->ZConnectionFirebird.GeneratorValue("GEN_PERSON"));
+        Dm->ZConnectionFirebird.Execute("insert into PERSON (IDM_PERSON, NAME) values (?, ?)", {id, name});
+        return id;
+    };
+    person("Aaron");
+    const int anna = person("Beispiel");
+    const int karl = person("Schmidt");
+    Dm->ZConnectionFirebird.Execute(
+        "insert into PERSON2PERSON (IDM_PERSON2PERSON, FROMPERSON, TOPERSON) values (?, ?, ?)",
+        {int(Dm->ZConnectionFirebird.GeneratorValue("GEN_PERSON2PERSON_ID")), anna, karl});
+    Dm->ZConnectionFirebird.Execute(
+        "insert into URKUNDEBETEIDIGTE (URKUNDE_ID, PERSON_ID, PERSONTEXT) select IDM_URKUNDE, ?, "
+        "'Beispiel' from URKUNDE where URKUNDENNUMMER = '17'",
+        {anna});
+
+    TForm_RolleMain main;
+    ASSERT_TRUE(main.FormCreate());
+    main.SetActiveYear(2024);
+    ASSERT_TRUE(Dm->DeedsDataSet()->Locate("URKUNDENNUMMER", "17"));
+    ASSERT_EQ(ShowPersonForm(anna), 0);
+    ASSERT_EQ(Form_Person->DBEdit1->text(), "Beispiel");
+    ASSERT_EQ(main.DBEdit3->text(), "17");
+
+    const auto connects = [this] {
+        return Folder.LogTexts().filter("open ZConnectionFirebird.Connect").size();
+    };
+    const int connectsBefore = connects();
+    QString shownDuring;
+    WhenModal([&](TQVZFORM *w) {
+        shownDuring = main.DBEdit3->text();
+        w->findChild<TAdvSmoothButton *>("ASButtonOK")->click();
+    });
+    main.Statistik1Click();
+    EXPECT_EQ(connects(), connectsBefore + 1) << "the statistics connect anew";
+    EXPECT_EQ(shownDuring, "17") << "behind the statistics too";
+    EXPECT_EQ(main.DBEdit3->text(), "17");
+    EXPECT_EQ(Dm->ZTableUrkundeBeteiligte.RecordCount(), 1) << "the participants of deed 17";
+    EXPECT_EQ(Form_Person->DBEdit1->text(), "Beispiel");
+    EXPECT_EQ(Dm->ZTablePerson.FieldByName("IDM_PERSON")->AsInteger(), anna);
+    EXPECT_EQ(Form_Person->UrkundenModel->rowCount(), 1) << "the deeds of the person";
+    EXPECT_EQ(Form_Person->VertretenDurchModel->rowCount(), 1) << "the representative";
+    EXPECT_TRUE(Messages.Entries.empty());
+
+    // A deed removed meanwhile cannot be shown again: the window shows a deed of the year.
+    Dm->ZConnectionFirebird.Execute("delete from URKUNDEBETEIDIGTE");
+    Dm->ZConnectionFirebird.Execute("delete from URKUNDE where URKUNDENNUMMER = '17'");
     WhenModal([](TQVZFORM *w) { w->findChild<TAdvSmoothButton *>("ASButtonOK")->click(); });
-    EXPECT_EQ(ShowStatistik(), 1);
-    EXPECT_FALSE(Dm->ZTablePerson.Active());
-    EXPECT_TRUE(Dm->ZQueryUrkunde.Active());
-    EXPECT_TRUE(Dm->ZTableVorfallBezeichnung.Active());
-    EXPECT_EQ(Dm->ZQueryStatistik.RecordCount(), 1);
+    main.Statistik1Click();
+    EXPECT_FALSE(main.DBEdit3->text().isEmpty());
+    EXPECT_NE(main.DBEdit3->text(), "17");
+    delete Form_Person;
 }
 
 TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)

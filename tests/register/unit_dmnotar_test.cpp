@@ -140,17 +140,18 @@ TEST_F(DataModuleTest, FailedConnectShowsOneMessageWithTheConnectionString)
 TEST_F(DataModuleTest, MissingLocalFileIsMadeFromTemplateNeverOverAFile)
 {
     Folder.WriteFile("EmptyDB/NOTAR.FDB", "template");
-    const QString target = Folder.Path() + "DATABASE/sub/NOTAR.FDB";
+    // The program's own default on a new installation: made without a question.
+    const QString target = Folder.Path() + "DATABASE/NOTAR.FDB";
     TDataModul_Notar dm(nullptr, false);
     NewLog();
     dm.ConnectDatabase("LOCALHOST=" + target);
-    EXPECT_EQ(Folder.ReadFile("DATABASE/sub/NOTAR.FDB"), "template");
+    EXPECT_EQ(Folder.ReadFile("DATABASE/NOTAR.FDB"), "template");
     EXPECT_TRUE(QFile::permissions(target) & QFile::WriteOwner);
     EXPECT_EQ(NewLog().first(), "Verbinde zur SQL:LOCALHOST Pfad:" + target);
 
-    Folder.WriteFile("DATABASE/sub/NOTAR.FDB", "register");
+    Folder.WriteFile("DATABASE/NOTAR.FDB", "register");
     dm.ConnectDatabase(target); // no "=": LOCALHOST as well
-    EXPECT_EQ(Folder.ReadFile("DATABASE/sub/NOTAR.FDB"), "register");
+    EXPECT_EQ(Folder.ReadFile("DATABASE/NOTAR.FDB"), "register");
 
     // Only the host written exactly so copies.
     dm.ConnectDatabase("localhost=" + Folder.Path() + "other/NOTAR.FDB");

@@ -3,6 +3,7 @@
 #include "base/u_logfile.h"
 #include "support/startup_programfolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -93,18 +94,22 @@ TEST_F(VelloranConfig, SaveWritesTheLevelInForceAndKeepsTheRest)
     EXPECT_TRUE(FFolder.LogTexts().filter("Error").isEmpty());
 }
 
-TEST_F(VelloranConfig, SaveWithoutFileMakesFolderAndFile)
+TEST_F(VelloranConfig, SaveWithoutFileMakesFolderAndFileWhateverTheUmask)
 {
     VelloranConfigStartup();
-    const mode_t umaskBefore = umask(022);
-    SaveConfig();
-    umask(umaskBefore);
-    // The file may hold a server password; its folder is shared with the other settings file.
-    struct stat file = {}, folder = {};
-    ASSERT_EQ(stat(QFile::encodeName(VelloranConfigFileName()).constData(), &file), 0);
-    ASSERT_EQ(stat(QFile::encodeName(ConfigFolder).constData(), &folder), 0);
-    EXPECT_EQ(file.st_mode & 0777, 0600u);
-    EXPECT_EQ(folder.st_mode & 0777, 0755u);
+    // The file may hold a server password; its folder is shared with the other settings file,
+    // and nobody but its owner may put another settings file into it.
+    for (const mode_t mask : {mode_t(022), mode_t(0), mode_t(077)}) {
+        QDir(ConfigFolder).removeRecursively();
+        const mode_t umaskBefore = umask(mask);
+        SaveConfig();
+        umask(umaskBefore);
+        struct stat file = {}, folder = {};
+        ASSERT_EQ(stat(QFile::encodeName(VelloranConfigFileName()).constData(), &file), 0);
+        ASSERT_EQ(stat(QFile::encodeName(ConfigFolder).constData(), &folder), 0);
+        EXPECT_EQ(file.st_mode & 07777, 0600u) << "umask " << std::oct << mask;
+        EXPECT_EQ(folder.st_mode & 07777, 0755u) << "umask " << std::oct << mask;
+    }
     VelloranConfigStartup();
     EXPECT_EQ(ProgramConfig.ConnectionString, FFolder.Path() + "DATABASE/NOTAR.FDB");
     EXPECT_TRUE(ProgramConfig.Autologon);
@@ -117,7 +122,9 @@ TEST_F(VelloranConfig, AWriteProtectedFileIsOnlyLoggedOncePerSave)
     VelloranConfigStartup();
     ProgramConfig.ConnectionString = "neu";
     NotaryData.Name = "Neu";
-    EXPECT_FALSE(SaveConfigWithNotaryData());
+    QString reason;
+    EXPECT_FALSE(SaveConfigWithNotaryData(&reason));
+    EXPECT_EQ(reason, QStringLiteral("Die Datei ist schreibgeschützt."));
     EXPECT_EQ(ProgramConfig.ConnectionString, "neu");
     EXPECT_EQ(NotaryData.Name, "Neu");
     EXPECT_EQ(FFolder.ReadFile("config/Velloran.INI"), "[DB]\r\nConnection=alt\r\n");
