@@ -322,6 +322,7 @@ class TDataSet : public QObject, public IConnectionClient
     // The next key from the generator, as a value of the key column.
     QVariant GeneratedKey(int column);
     void LoadTableInfo();
+    void DropCurrentRow();
     QVariant MasterValue() const;
     void MasterChanged(bool force);
     void ScrollTo(int row);

@@ -349,20 +349,26 @@ void TDataSet::GuardedWrite(TRowChange change, const std::function<void()> &writ
     }
 }
 
+// Takes the current row out of the fetched rows and the view; the cursor stays on the row that
+// followed it, or on the new last row.
+void TDataSet::DropCurrentRow()
+{
+    const int fetched = FView[FCur];
+    FView.remove(FCur);
+    FFetched.remove(fetched);
+    for (int &v : FView)
+        if (v > fetched)
+            --v;
+    if (FCur >= FView.size())
+        FCur = int(FView.size()) - 1;
+}
+
 void TDataSet::Cancel()
 {
     if (FState != TDataSetState::Edit && FState != TDataSetState::Insert)
         return;
-    if (FState == TDataSetState::Insert && FInsertRowPending && FCur >= 0) {
-        const int fetched = FView[FCur];
-        FView.remove(FCur);
-        FFetched.remove(fetched);
-        for (int &v : FView)
-            if (v > fetched)
-                --v;
-        if (FCur >= FView.size())
-            FCur = int(FView.size()) - 1;
-    }
+    if (FState == TDataSetState::Insert && FInsertRowPending && FCur >= 0)
+        DropCurrentRow();
     FInsertRowPending = false;
     FBuffer.clear();
     FOldValues.clear();
@@ -416,14 +422,7 @@ void TDataSet::Delete()
             throw EAbort(e.what());
         throw;
     }
-    const int fetched = FView[FCur];
-    FView.remove(FCur);
-    FFetched.remove(fetched);
-    for (int &v : FView)
-        if (v > fetched)
-            --v;
-    if (FCur >= FView.size())
-        FCur = int(FView.size()) - 1;
+    DropCurrentRow();
     FBof = FEof = FView.isEmpty();
     Notify(TDataSource::TEvent::DataSet);
     if (AfterDelete)

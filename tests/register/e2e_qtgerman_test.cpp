@@ -27,6 +27,17 @@ std::string Text(const QRect &r)
 {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
+// Ctrl+P in the main window: "Urkunden-Rolle" asks first ("Achtung", answered with Return), then
+// shows the print dialog, whose window id is given (empty when it did not come).
+QString OpenDeedRegisterPrintDialog(TRunningProgram &program, const QString &window)
+{
+    if (!program.Keys(window, {QStringLiteral("ctrl+p")}))
+        return {};
+    const QString question = program.WaitForWindow(QStringLiteral("^Achtung$"));
+    if (question.isEmpty() || !program.Keys(question, {QStringLiteral("Return")}))
+        return {};
+    return program.WaitForWindow(QStringLiteral("^Drucken$"));
+}
 } // namespace
 
 TEST(QtGermanE2E, PrintDialogOfTheDeedRegisterIsGerman)
@@ -39,12 +50,7 @@ TEST(QtGermanE2E, PrintDialogOfTheDeedRegisterIsGerman)
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
 
-    // "Urkunden-Rolle" asks first, then shows the print dialog.
-    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
-    const QString question = program.WaitForWindow(QStringLiteral("^Achtung$"));
-    ASSERT_FALSE(question.isEmpty()) << program.Output().toStdString();
-    ASSERT_TRUE(program.Keys(question, {QStringLiteral("Return")}));
-    const QString print = program.WaitForWindow(QStringLiteral("^Drucken$"));
+    const QString print = OpenDeedRegisterPrintDialog(program, window);
     ASSERT_FALSE(print.isEmpty()) << "no print dialog titled \"Drucken\"; windows: "
                                   << program.Output().toStdString();
     ASSERT_TRUE(program.Keys(print, {QStringLiteral("Escape")}));
@@ -70,11 +76,7 @@ TEST(QtGermanE2E, PrintDialogAndTheWindowsItOpensStayWholeOnASmallScreen)
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
 
-    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
-    const QString question = program.WaitForWindow(QStringLiteral("^Achtung$"));
-    ASSERT_FALSE(question.isEmpty()) << program.Output().toStdString();
-    ASSERT_TRUE(program.Keys(question, {QStringLiteral("Return")}));
-    const QString print = program.WaitForWindow(QStringLiteral("^Drucken$"));
+    const QString print = OpenDeedRegisterPrintDialog(program, window);
     ASSERT_FALSE(print.isEmpty()) << program.WindowList().toStdString();
     const QRect collapsed = program.WindowGeometry(print);
     EXPECT_TRUE(screen.contains(collapsed)) << Text(collapsed);

@@ -48,6 +48,35 @@ class TextCheckE2E : public ::testing::Test
         return box;
     }
 
+    // Opens the person window from the main window, chooses "VCard importieren" and the file
+    // karte.vcf of the program copy; gives the person window's id. "VCard importieren" has no key:
+    // the menu "Person" is opened with the mouse (the first title of the window's menu bar), and its
+    // sixth item is chosen with the keys.
+    QString ImportVCard(TRunningProgram &program, const QString &window)
+    {
+        if (!program.Keys(window, {QStringLiteral("ctrl+k")}))
+            return {};
+        const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+        if (persons.isEmpty()) {
+            ADD_FAILURE() << "no person window; " << FCopy.LogText().toStdString();
+            return persons;
+        }
+        EXPECT_TRUE(program.MoveWindow(persons, 0, 0));
+        const QStringList shown = program.Windows(QString());
+        EXPECT_TRUE(program.Click(persons, QPoint(20, 10)));
+        EXPECT_FALSE(program.WaitForOtherWindow(QString(), shown).isEmpty()) << "no menu";
+        EXPECT_TRUE(program.KeysToGrab(QStringList(6, QStringLiteral("Down")) << QStringLiteral("Return")));
+        const QString chooser = program.WaitForOtherWindow(QStringLiteral("^(Open|Öffnen)$"), {});
+        if (chooser.isEmpty()) {
+            ADD_FAILURE() << "no file chooser";
+            return persons;
+        }
+        EXPECT_TRUE(program.Type(chooser, FCopy.Folder() + QStringLiteral("/karte.vcf")));
+        EXPECT_TRUE(program.Keys(chooser, {QStringLiteral("Return")}));
+        EXPECT_TRUE(program.WaitForWindowGone(chooser, 10000));
+        return persons;
+    }
+
     // The persons as the register holds them: each value must be what the user saw, no "?" in
     // place of anything, and the person search's criterion for "Meier" finds every one of them.
     void ExpectPersons(const QString &condition, int persons)
@@ -154,23 +183,8 @@ TEST_F(TextCheckE2E, VCardWithEmojiAndAnOverlongStreetNamesBothFieldsAndMakesNoP
     TRunningProgram program(FCopy, FX.Display());
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
-    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
-    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
-    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
-
-    // "VCard importieren" has no key: the menu "Person" is opened with the mouse (the first title of
-    // the window's menu bar), and its sixth item is chosen with the keys.
-    ASSERT_TRUE(program.MoveWindow(persons, 0, 0));
-    const QStringList shown = program.Windows(QString());
-    ASSERT_TRUE(program.Click(persons, QPoint(20, 10)));
-    ASSERT_FALSE(program.WaitForOtherWindow(QString(), shown).isEmpty()) << "no menu";
-    ASSERT_TRUE(program.KeysToGrab({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                    QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-                                    QStringLiteral("Return")}));
-    const QString chooser = program.WaitForOtherWindow(QStringLiteral("^(Open|Öffnen)$"), {});
-    ASSERT_FALSE(chooser.isEmpty()) << "no file chooser";
-    ASSERT_TRUE(program.Type(chooser, FCopy.Folder() + QStringLiteral("/karte.vcf")));
-    ASSERT_TRUE(program.Keys(chooser, {QStringLiteral("Return")}));
+    const QString persons = ImportVCard(program, window);
+    ASSERT_FALSE(persons.isEmpty());
     Acknowledge(program, QStringLiteral("^Fehler$"));
     ASSERT_TRUE(program.CloseWindow(persons));
     ASSERT_TRUE(program.CloseWindow(window));
@@ -255,22 +269,8 @@ TEST_F(TextCheckE2E, VCardImportLeavesInvisibleLettersOutWindowsLettersKept)
     TRunningProgram program(FCopy, FX.Display());
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
-    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
-    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
-    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
-
-    // "VCard importieren" has no key: the menu "Person" is opened with the mouse, its sixth item
-    // chosen with the keys.
-    ASSERT_TRUE(program.MoveWindow(persons, 0, 0));
-    const QStringList shown = program.Windows(QString());
-    ASSERT_TRUE(program.Click(persons, QPoint(20, 10)));
-    ASSERT_FALSE(program.WaitForOtherWindow(QString(), shown).isEmpty()) << "no menu";
-    ASSERT_TRUE(program.KeysToGrab(QStringList(6, QStringLiteral("Down")) << QStringLiteral("Return")));
-    const QString chooser = program.WaitForOtherWindow(QStringLiteral("^(Open|Öffnen)$"), {});
-    ASSERT_FALSE(chooser.isEmpty()) << "no file chooser";
-    ASSERT_TRUE(program.Type(chooser, FCopy.Folder() + QStringLiteral("/karte.vcf")));
-    ASSERT_TRUE(program.Keys(chooser, {QStringLiteral("Return")}));
-    ASSERT_TRUE(program.WaitForWindowGone(chooser, 10000));
+    const QString persons = ImportVCard(program, window);
+    ASSERT_FALSE(persons.isEmpty());
     ASSERT_TRUE(program.CloseWindow(persons));
     ASSERT_TRUE(program.CloseWindow(window));
     EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();

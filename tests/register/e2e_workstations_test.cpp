@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -34,20 +35,37 @@ bool Xdotool(const QString &display, const QStringList &args)
     p.start(QStringLiteral("xdotool"), args);
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+// Every test here runs on its own copy of the register on the real Firebird server, seen by the
+// test through Db, and on its own X server.
+class WorkstationsE2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!FirebirdServerListens())
+            GTEST_SKIP() << kNoFirebirdServer;
+        ASSERT_TRUE(X.Running()) << "Xvfb did not start";
+        Path = CopyFreshServerDatabase(Dir.path());
+        UseServerDatabase(Db, Path);
+        ASSERT_NO_THROW(Db.Connect());
+    }
+
+    // The configuration of a program copy that works on this register through the server.
+    QByteArray ServerIni() const
+    {
+        return QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(Path).toUtf8();
+    }
+
+    TXvfb X;
+    QTemporaryDir Dir;
+    QString Path;
+    TConnection Db;
+};
 } // namespace
 
-TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
+TEST_F(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
 {
-    if (!FirebirdServerListens())
-        GTEST_SKIP() << kNoFirebirdServer;
-    TXvfb x;
-    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
-    QTemporaryDir dir;
-    const QString path = CopyFreshServerDatabase(dir.path());
-
-    TConnection db;
-    UseServerDatabase(db, path);
-    ASSERT_NO_THROW(db.Connect());
+    TConnection &db = Db;
     // A year of thousands of deeds, so that each new deed keeps a program busy for a moment.
     constexpr int existing = 2500;
     const int year = QDate::currentDate().year();
@@ -58,12 +76,12 @@ TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
             .arg(existing)
             .arg(year));
 
-    const QByteArray ini = QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8();
+    const QByteArray ini = ServerIni();
     TProgramCopy copyA, copyB;
     ASSERT_TRUE(copyA.Valid() && copyB.Valid());
     copyA.WriteFile(QStringLiteral("config/Velloran.INI"), ini);
     copyB.WriteFile(QStringLiteral("config/Velloran.INI"), ini);
-    TRunningProgram a(copyA, x.Display()), b(copyB, x.Display());
+    TRunningProgram a(copyA, X.Display()), b(copyB, X.Display());
     const QString windowA = a.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(windowA.isEmpty()) << copyA.LogText().toStdString();
     QString windowB;
@@ -73,7 +91,7 @@ TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
     while (windowB.isEmpty() && t.elapsed() < 60000) {
         QProcess search;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), x.Display());
+        env.insert(QStringLiteral("DISPLAY"), X.Display());
         search.setProcessEnvironment(env);
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -95,8 +113,8 @@ TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
         keys << QStringLiteral("ctrl+n");
     for (int run = 0; run < runs; ++run) {
         for (const QString &w : {windowA, windowB}) {
-            ASSERT_TRUE(Xdotool(x.Display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), w}));
-            ASSERT_TRUE(Xdotool(x.Display(), keys));
+            ASSERT_TRUE(Xdotool(X.Display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), w}));
+            ASSERT_TRUE(Xdotool(X.Display(), keys));
         }
     }
     const int total = existing + 2 * perRun * runs;
@@ -124,17 +142,9 @@ TEST(WorkstationsE2E, TwoProgramsPressingCtrlNTogetherNeverShareANumber)
 // Another workstation holds the deed this program closes: after the wait for the lock the close is
 // refused with one message box, German first, the server's text after it, and no second report of
 // the same refusal. Once the deed is free, closing the program saves the close.
-TEST(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
+TEST_F(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
 {
-    if (!FirebirdServerListens())
-        GTEST_SKIP() << kNoFirebirdServer;
-    TXvfb x;
-    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
-    QTemporaryDir dir;
-    const QString path = CopyFreshServerDatabase(dir.path());
-    TConnection db;
-    UseServerDatabase(db, path);
-    ASSERT_NO_THROW(db.Connect());
+    TConnection &db = Db;
     const auto closed = [&db] {
         return db.Execute(QStringLiteral("select count(*) from URKUNDE where READONLY = 1"))
             .Rows[0][0]
@@ -142,9 +152,8 @@ TEST(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
     };
     TProgramCopy copy;
     ASSERT_TRUE(copy.Valid());
-    copy.WriteFile(QStringLiteral("config/Velloran.INI"),
-                   QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8());
-    TRunningProgram program(copy, x.Display());
+    copy.WriteFile(QStringLiteral("config/Velloran.INI"), ServerIni());
+    TRunningProgram program(copy, X.Display());
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
 
@@ -185,17 +194,9 @@ TEST(WorkstationsE2E, ADeedHeldElsewhereRefusesTheCloseWithOneGermanMessage)
         << log.toStdString();
 }
 
-TEST(WorkstationsE2E, CtrlNStoresTheDeedAtOnceWhileAnotherWorkstationPrintsTheRegister)
+TEST_F(WorkstationsE2E, CtrlNStoresTheDeedAtOnceWhileAnotherWorkstationPrintsTheRegister)
 {
-    if (!FirebirdServerListens())
-        GTEST_SKIP() << kNoFirebirdServer;
-    TXvfb x;
-    ASSERT_TRUE(x.Running()) << "Xvfb did not start";
-    QTemporaryDir dir;
-    const QString path = CopyFreshServerDatabase(dir.path());
-    TConnection db;
-    UseServerDatabase(db, path);
-    ASSERT_NO_THROW(db.Connect());
+    TConnection &db = Db;
     const int year = QDate::currentDate().year();
     for (int i = 1; i <= 3; ++i)
         db.Execute(QStringLiteral("insert into URKUNDE (URKUNDENNUMMER, AUSSTELLUNGSTAG, ORTAMTSGESCHAEFT, "
@@ -204,16 +205,15 @@ TEST(WorkstationsE2E, CtrlNStoresTheDeedAtOnceWhileAnotherWorkstationPrintsTheRe
 
     TProgramCopy copy;
     ASSERT_TRUE(copy.Valid());
-    copy.WriteFile(QStringLiteral("config/Velloran.INI"),
-                   QStringLiteral("[DB]\r\nConnection=localhost=%1\r\n").arg(path).toUtf8());
-    TRunningProgram program(copy, x.Display());
+    copy.WriteFile(QStringLiteral("config/Velloran.INI"), ServerIni());
+    TRunningProgram program(copy, X.Display());
     const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
     ASSERT_FALSE(window.isEmpty()) << copy.LogText().toStdString();
 
     // The other workstation's printout has closed the year's deeds and holds its closings until
     // the print system is done with the job.
     TConnection printout;
-    UseServerDatabase(printout, path);
+    UseServerDatabase(printout, Path);
     ASSERT_NO_THROW(printout.Connect());
     printout.StartTransaction();
     for (int i = 1; i <= 3; ++i)
