@@ -5,6 +5,7 @@
 #include "platform/u_strings.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -95,6 +96,33 @@ class TDetailPause
     TDataSource *FSource;
 };
 
+// Closes the deed shown. The dataset's own error events are left out meanwhile: they tell the user
+// that a deed he typed could not be saved, and would be followed by the printout's message. A
+// failure ends the printout instead, and its one message names the deed and the reason.
+void CloseDeed(TDataSet &deeds, TField &readOnly, const QString &number)
+{
+    const auto editError = std::exchange(deeds.OnEditError, nullptr);
+    const auto postError = std::exchange(deeds.OnPostError, nullptr);
+    const auto restore = qScopeGuard([&] {
+        deeds.OnEditError = editError;
+        deeds.OnPostError = postError;
+    });
+    try {
+        deeds.Edit();
+        readOnly.SetAsInteger(1);
+        deeds.Post();
+    } catch (const EDatabaseError &e) {
+        const QString busy = e.Kind() == TDbErrorKind::Busy
+                                 ? QStringLiteral(" Ein anderer Arbeitsplatz ändert sie gerade; bitte drucken Sie "
+                                                  "die Urkunden-Rolle in einem Augenblick noch einmal.")
+                                 : QString();
+        throw EDatabaseError(
+            QStringLiteral("Die Urkunde Nr. %1 konnte nicht abgeschlossen werden.%2\r").arg(number, busy) +
+                e.Message(),
+            e.ErrorCode(), e.Kind());
+    }
+}
+
 void PostPendingEdit(TDataSet &deeds)
 {
     try {
@@ -126,11 +154,8 @@ void TReportUrkundenRolle::Print(TDataSet &deeds, TDataSet &participants)
             PrintRow({number, date, place, persons, subject, remark}, {1, 5, 11, 20, 40, 60});
             PrintRule();
             TField *readOnly = deeds.FieldByName(QStringLiteral("READONLY"));
-            if (readOnly->AsInteger() != 1) {
-                deeds.Edit();
-                readOnly->SetAsInteger(1);
-                deeds.Post();
-            }
+            if (readOnly->AsInteger() != 1)
+                CloseDeed(deeds, *readOnly, number);
         } catch (...) {
             // The deed stays open: drop the refused edit, so that moving on does not try to post
             // it a second time, and let the failure end the printing.

@@ -2,7 +2,8 @@
 // "Urkunden-Rolle ab Seite ..." is applied once, by the program; no page choice of the print
 // system (left by the dialog, saved by the user or on the queue) leaves out pages, and every deed of
 // the year is closed; a pending edit that is refused ends the command with its one message; a queue
-// that refuses the job gives one message naming the queue, the reason and that no deed was closed.
+// that refuses the job, or a deed held by another workstation, gives one message naming the queue,
+// the reason and that no deed was closed.
 #include "platform/clock.h"
 #include "platform/dataset.h"
 #include "platform/db_binder.h"
@@ -262,4 +263,40 @@ TEST_F(PrintCommands, RefusedJobSaysSoAndClosesNothing)
     EXPECT_EQ(Closed(), std::make_pair(60, 0));
     EXPECT_FALSE(DataModul_Notar->IsDeedOpen());
     RemoveCapturedJob(WaitForCapturedJob(DeedRegisterTitle(0), 10000));
+}
+
+// A deed that another workstation holds cannot be closed: after the lock wait the printout ends with
+// one message naming the deed and why, not the data module's save message as well.
+TEST_F(PrintCommands, DeedHeldElsewhereEndsThePrintoutWithOneMessageNamingIt)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    TForm_RolleMain &w = Start();
+    SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &) {
+        printer.setPrinterName(queue.Name());
+        return true;
+    });
+    Db.StartTransaction();
+    Db.Execute("update URKUNDE set GEGENSTAND = 'Tausch' where IDM_URKUNDE = 30");
+    w.Drucken1Click();
+    Db.Rollback();
+
+    ASSERT_EQ(Messages.Entries.size(), 2u); // the warning and the failure
+    EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+    const std::string text = Messages.Entries[1].Text.toStdString();
+    EXPECT_THAT(text, HasSubstr("Die Urkunden-Rolle konnte nicht auf „" + queue.Name().toStdString() + "“"));
+    EXPECT_THAT(text, HasSubstr("Die Urkunde Nr. 30 konnte nicht abgeschlossen werden. Ein anderer Arbeitsplatz"));
+    EXPECT_THAT(text, HasSubstr("Es wurde keine Urkunde abgeschlossen."));
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
+    EXPECT_EQ(DataModul_Notar->DeedsDataSet()->State(), TDataSetState::Browse);
+
+    // The data module's own message for a refused save is back once the printout is over.
+    w.Edit1->trigger();
+    Db.StartTransaction();
+    Db.Execute("update URKUNDE set GEGENSTAND = 'Tausch' where IDM_URKUNDE = ?",
+               {DataModul_Notar->DeedsDataSet()->FieldByName("IDM_URKUNDE")->AsInteger()});
+    w.DBNavigator1->BtnClick(TDBNavigator::nbPost);
+    Db.Rollback();
+    ASSERT_EQ(Messages.Entries.size(), 3u);
+    EXPECT_THAT(Messages.Entries[2].Text.toStdString(), HasSubstr("Speichern der Urkunde ist nicht möglich."));
 }
