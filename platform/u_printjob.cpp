@@ -44,6 +44,12 @@ TPrintJobWaitHandler &WaitHandler()
     return handler;
 }
 
+// Set once the program is ending with nobody left to wait for the printer.
+bool WaitsEnded = false;
+
+const QString EndedReason =
+    QStringLiteral("Das Programm wurde beendet, während es auf den Drucker wartete.");
+
 QString SystemText(int errnum)
 {
     return QString::fromLocal8Bit(strerror(errnum));
@@ -376,6 +382,11 @@ void SetPrinterCupsOptions(QPrinter &printer, const QStringList &options)
     printer.printEngine()->setProperty(CupsOptionsKey, options);
 }
 
+void EndPrintJobWaits(bool ended)
+{
+    WaitsEnded = ended;
+}
+
 void SetPrintJobWaitHandler(TPrintJobWaitHandler handler)
 {
     WaitHandler() = std::move(handler);
@@ -450,6 +461,8 @@ void TPrintJob::Submit()
         throw EPrintError(QStringLiteral("Das Dokument wurde nicht vollständig erzeugt."));
     pdf.close();
 
+    if (WaitsEnded)
+        throw EPrintError(QStringLiteral("Das Programm wurde beendet, bevor das Dokument übergeben war."));
     if (ToFile())
         WriteFile();
     else if (FQueue.isEmpty())
@@ -582,7 +595,10 @@ void TPrintJob::WaitForJob()
 {
     std::unique_ptr<QProgressDialog> dialog;
     const auto wait = [&](const TPrintJobWait &w) {
-        return WaitHandler() ? WaitHandler()(w) : DefaultWait(w, dialog);
+        if (WaitsEnded)
+            return false;
+        const bool goOn = WaitHandler() ? WaitHandler()(w) : DefaultWait(w, dialog);
+        return goOn && !WaitsEnded;
     };
     for (;;) {
         TJobStatus job;
@@ -647,7 +663,8 @@ void TPrintJob::WaitForJob()
         if (!printerMessage.isEmpty())
             text += QStringLiteral("\nDer Drucker meldet: „%1“").arg(printerMessage);
         if (!wait(TPrintJobWait{text, true})) {
-            WithdrawOrThrow(QStringLiteral("Das Warten auf den Drucker wurde abgebrochen."));
+            WithdrawOrThrow(WaitsEnded ? EndedReason
+                                       : QStringLiteral("Das Warten auf den Drucker wurde abgebrochen."));
             return;
         }
     }

@@ -81,3 +81,8 @@ struct TPrintJobWait {
 // the window answering for a moment). Returning false gives up waiting: the job is withdrawn.
 using TPrintJobWaitHandler = std::function<bool(const TPrintJobWait &wait)>;
 void SetPrintJobWaitHandler(TPrintJobWaitHandler handler);
+
+// The program is ending and nobody waits for a printer any more: a job not yet handed over is not,
+// and a job under way is withdrawn as if the user had given up waiting (the one that cannot be
+// withdrawn is told of as such). Nothing that waits for it is taken as printed.
+void EndPrintJobWaits(bool ended = true);

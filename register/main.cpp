@@ -9,6 +9,7 @@
 #include "base/u_config.h"
 #include "base/u_logfile.h"
 #include "platform/fb_signals.h"
+#include "platform/u_printjob.h"
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
@@ -77,6 +78,8 @@ void QuitOnTerminationSignals(QApplication &app)
         notifier->setEnabled(false);
         EndRequested = true;
         SetMessageBoxesEnded(true);
+        // A printout waiting for its printer gives up: its job is withdrawn and no deed closed.
+        EndPrintJobWaits();
         // A dialog whose loop ends goes with what was typed into it; the records keep that.
         WriteTypedTextsIntoRecords();
         QCoreApplication::exit(0);

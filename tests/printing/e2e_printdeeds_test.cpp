@@ -1,7 +1,8 @@
 // The program on a real X server, driven by keys, printing the deed register through real print
 // queues: a queue that refuses the job gives the message and leaves every deed open, the same
 // queue accepting again prints and closes them all; "ab Seite" takes the page typed into its
-// dialog; a program killed while its printout waits for the printer leaves every deed open; a
+// dialog; a program killed while its printout waits for the printer leaves every deed open, one
+// ended by a signal withdraws the job and ends; a
 // scheduler stopped while the printout waits for a slow printer and started again: the register
 // comes out and every deed is closed.
 #include "support/e2e_desktop.h"
@@ -215,6 +216,42 @@ TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpe
     }
     EXPECT_EQ(Closed(), 0);
     qunsetenv("PRINTER");
+}
+
+// A session's end while the printer holds the job: nobody is left to wait, so the job is withdrawn,
+// no deed is closed, and the program ends at once with "Stop" last, for every termination signal.
+TEST_F(PrintDeedsE2E, SignalWhileThePrintoutWaitsForThePrinterWithdrawsTheJobAndEnds)
+{
+    TScratchQueue queue;
+    ASSERT_TRUE(queue.Ready());
+    ASSERT_TRUE(RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue.Name(), QStringLiteral("-o"),
+                                                    QStringLiteral("job-hold-until-default=indefinite")}));
+    qputenv("PRINTER", queue.Name().toUtf8());
+    const auto restore = qScopeGuard([] { qunsetenv("PRINTER"); });
+    for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        PrintDeedRegister(program, window);
+        QString jobs;
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() &&
+               !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs) &&
+                 !jobs.isEmpty()))
+            QThread::msleep(200);
+        ASSERT_FALSE(jobs.isEmpty()) << FCopy.LogText().toStdString();
+        ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Drucken$")).isEmpty()) << program.WindowList().toStdString();
+        ASSERT_TRUE(program.Signal(signalNumber));
+        EXPECT_EQ(program.WaitForExit(20000), 0) << FCopy.LogText().toStdString();
+        RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs);
+        EXPECT_TRUE(jobs.isEmpty()) << jobs.toStdString();
+        EXPECT_EQ(Closed(), 0);
+        const QStringList lines = FCopy.LogText().trimmed().split(QStringLiteral("\r\n"));
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": Stop"))) << lines.join('\n').toStdString();
+        EXPECT_THAT(FCopy.LogText().toStdString(),
+                    HasSubstr("Das Programm wurde beendet, während es auf den Drucker wartete."));
+    }
 }
 
 TEST_F(PrintDeedsE2E, FromPageTakesThePageTypedIntoItsDialog)
