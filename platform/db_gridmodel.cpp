@@ -1,5 +1,7 @@
 #include "platform/db_gridmodel.h"
 
+#include "platform/u_strings.h"
+
 #include <QTableView>
 
 TDBGridModel::TDBGridModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -161,7 +163,9 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
             return false;
         ds->Edit();
     }
-    f->SetAsString(value.toString());
+    // As in the other controls: characters without width that a pasted text brings along carry no
+    // text and are left out.
+    f->SetAsString(RemoveZeroWidthCharacters(value.toString()));
     return true;
 }
 

@@ -75,7 +75,8 @@ TEST_F(ControlsTest, GridShowsVisibleFieldsAndFollowsTheCursor)
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 0), "X"));
     Source.AutoEdit = true;
-    EXPECT_TRUE(model.setData(model.index(0, 0), "Mustermann"));
+    // Characters without width that came along with a pasted text stay out of the record.
+    EXPECT_TRUE(model.setData(model.index(0, 0), QStringLiteral("\uFEFFMuster\u200Bmann")));
     EXPECT_EQ(Persons.State(), TDataSetState::Edit);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Mustermann");
     Persons.Post();
