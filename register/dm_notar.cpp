@@ -403,12 +403,31 @@ void TDataModul_Notar::ZTablePersonAfterRefresh(TDataSet &)
     TaPerson2Urkunde.Refresh();
 }
 
-void TDataModul_Notar::ZTablePersonDeleteError(TDataSet &, EDatabaseError &, TDataAction &action)
+namespace
 {
-    ShowMessageBoxOK(
-        QStringLiteral("Fehler"),
-        QStringLiteral("Diese Person kann nicht gelöscht werden, weil Urkunden oder Vertretungen "
-                       "vorhanden sind."));
+// Whether a refused delete is the database keeping a person that deeds or representations still
+// refer to. Firebird says so by its own code; what the other kinds report is taken for that, as
+// it always was.
+bool StillReferredTo(const EDatabaseError &error)
+{
+    constexpr int firebirdFirstCode = 335544320;
+    constexpr int firebirdForeignKey = 335544466; // violation of a FOREIGN KEY constraint
+    if (error.Kind() != TDbErrorKind::Other)
+        return false;
+    return error.ErrorCode() < firebirdFirstCode || error.ErrorCode() == firebirdForeignKey;
+}
+} // namespace
+
+void TDataModul_Notar::ZTablePersonDeleteError(TDataSet &, EDatabaseError &error, TDataAction &action)
+{
+    // Any other cause (another workstation holding the person, a lost connection, a full disk)
+    // is told as it is: the person is still there, and nothing about deeds may be the reason.
+    ShowMessageBoxOK(QStringLiteral("Fehler"),
+                     StillReferredTo(error)
+                         ? QStringLiteral("Diese Person kann nicht gelöscht werden, weil Urkunden oder "
+                                          "Vertretungen vorhanden sind.")
+                         : QStringLiteral("Diese Person kann nicht gelöscht werden.\r") +
+                               SaveFailureReason(error, kMsgBusyElsewhereData));
     action = TDataAction::Abort;
 }
 

@@ -1,9 +1,11 @@
 // The main data module on a real embedded database: the connection made from the template, the
-// failure message of an unreachable host, the copy of a person, the refused delete and the trace.
+// failure message of an unreachable host, the copy of a person, the refused delete (the person still
+// referred to, or held by another workstation) and the trace.
 #include "base/u_logfile.h"
 #include "platform/exceptions.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+#include "support/db_fixture.h"
 #include "support/dm_fixture.h"
 
 #include <QFile>
@@ -109,5 +111,23 @@ TEST_F(DataModuleDbTest, PersonCopyDeleteRefusalAndTrace)
         EXPECT_EQ(log[i], log[i + 1]);
     EXPECT_THAT(log.join('\n').toStdString(), HasSubstr("SELECT * FROM PERSON ORDER BY NAME"));
     LogLevel = 10;
+
+    // Another workstation holds the person: the delete fails for that, and says so, not that deeds
+    // refer to the person.
+    Messages.Entries.clear();
+    dm.ZConnectionFirebird.Execute("delete from URKUNDEBETEIDIGTE");
+    TConnection other;
+    ConnectEmbedded(other, ProgramConfig.ConnectionString);
+    other.StartTransaction();
+    other.Execute("update PERSON set CITY = 'Bonn' where IDM_PERSON = 46");
+    EXPECT_THROW(dm.ZTablePerson.Delete(), EAbort);
+    other.Rollback();
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_THAT(Messages.Entries[0].Text.toStdString(),
+                StartsWith("Diese Person kann nicht gelöscht werden.\rEin anderer Arbeitsplatz ändert gerade "
+                           "dieselben Daten."));
+    EXPECT_EQ(dm.ZTablePerson.FieldByName("IDM_PERSON")->AsInteger(), 46);
+    dm.ZTablePerson.Delete();
+    EXPECT_NE(dm.ZTablePerson.FieldByName("IDM_PERSON")->AsInteger(), 46);
 }
 } // namespace
