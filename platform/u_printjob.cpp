@@ -47,8 +47,7 @@ TPrintJobWaitHandler &WaitHandler()
 // Set once the program is ending with nobody left to wait for the printer.
 bool WaitsEnded = false;
 
-const QString EndedReason =
-    QStringLiteral("Das Programm wurde beendet, während es auf den Drucker wartete.");
+const QString EndedReason = QStringLiteral("Das Programm wurde beendet, während es auf den Drucker wartete.");
 
 QString SystemText(int errnum)
 {

@@ -112,10 +112,11 @@ void CloseDeed(TDataSet &deeds, TField &readOnly, const QString &number)
         readOnly.SetAsInteger(1);
         deeds.Post();
     } catch (const EDatabaseError &e) {
-        const QString busy = e.Kind() == TDbErrorKind::Busy
-                                 ? QStringLiteral(" Ein anderer Arbeitsplatz ändert sie gerade; bitte drucken Sie "
-                                                  "die Urkunden-Rolle in einem Augenblick noch einmal.")
-                                 : QString();
+        const QString busy =
+            e.Kind() == TDbErrorKind::Busy
+                ? QStringLiteral(" Ein anderer Arbeitsplatz ändert sie gerade; bitte drucken Sie "
+                                 "die Urkunden-Rolle in einem Augenblick noch einmal.")
+                : QString();
         throw EDatabaseError(
             QStringLiteral("Die Urkunde Nr. %1 konnte nicht abgeschlossen werden.%2\r").arg(number, busy) +
                 e.Message(),

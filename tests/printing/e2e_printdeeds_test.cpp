@@ -147,6 +147,24 @@ bool RunTool(const QString &program, const QStringList &arguments, QString *outp
         *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     return ok;
 }
+
+// Every job of the queue waits until someone releases it.
+bool HoldEveryJob(const QString &queue)
+{
+    return RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"),
+                                               QStringLiteral("job-hold-until-default=indefinite")});
+}
+
+// What lpstat lists for the queue once it holds a job (waiting up to a minute), or nothing.
+QString WaitForQueuedJob(const QString &queue)
+{
+    QString jobs;
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() &&
+           !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}, &jobs) && !jobs.isEmpty()))
+        QThread::msleep(200);
+    return jobs;
+}
 } // namespace
 
 TEST_F(PrintDeedsE2E, RefusingQueueLeavesEveryDeedOpenAcceptingQueuePrintsAndClosesThem)
@@ -190,9 +208,8 @@ TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpe
 {
     TScratchQueue queue;
     ASSERT_TRUE(queue.Ready());
-    // Every job waits until someone releases it: the printout stays in the hands of the printer.
-    ASSERT_TRUE(RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue.Name(), QStringLiteral("-o"),
-                                                    QStringLiteral("job-hold-until-default=indefinite")}));
+    // The printout stays in the hands of the printer.
+    ASSERT_TRUE(HoldEveryJob(queue.Name()));
     qputenv("PRINTER", queue.Name().toUtf8());
     {
         TRunningProgram program(FCopy, FX.Display());
@@ -200,12 +217,7 @@ TEST_F(PrintDeedsE2E, KilledWhileThePrintoutWaitsForThePrinterLeavesEveryDeedOpe
         ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
         PrintDeedRegister(program, window);
         // The job is in the queue: every deed was laid out and its closing waits for the printer.
-        QString jobs;
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() &&
-               !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs) &&
-                 !jobs.isEmpty()))
-            QThread::msleep(200);
+        const QString jobs = WaitForQueuedJob(queue.Name());
         ASSERT_FALSE(jobs.isEmpty()) << FCopy.LogText().toStdString();
         QString pid;
         ASSERT_TRUE(
@@ -224,8 +236,7 @@ TEST_F(PrintDeedsE2E, SignalWhileThePrintoutWaitsForThePrinterWithdrawsTheJobAnd
 {
     TScratchQueue queue;
     ASSERT_TRUE(queue.Ready());
-    ASSERT_TRUE(RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue.Name(), QStringLiteral("-o"),
-                                                    QStringLiteral("job-hold-until-default=indefinite")}));
+    ASSERT_TRUE(HoldEveryJob(queue.Name()));
     qputenv("PRINTER", queue.Name().toUtf8());
     const auto restore = qScopeGuard([] { qunsetenv("PRINTER"); });
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
@@ -234,14 +245,10 @@ TEST_F(PrintDeedsE2E, SignalWhileThePrintoutWaitsForThePrinterWithdrawsTheJobAnd
         const QString window = Start(program);
         ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
         PrintDeedRegister(program, window);
-        QString jobs;
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() &&
-               !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs) &&
-                 !jobs.isEmpty()))
-            QThread::msleep(200);
+        QString jobs = WaitForQueuedJob(queue.Name());
         ASSERT_FALSE(jobs.isEmpty()) << FCopy.LogText().toStdString();
-        ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Drucken$")).isEmpty()) << program.WindowList().toStdString();
+        ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Drucken$")).isEmpty())
+            << program.WindowList().toStdString();
         ASSERT_TRUE(program.Signal(signalNumber));
         EXPECT_EQ(program.WaitForExit(20000), 0) << FCopy.LogText().toStdString();
         RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue.Name()}, &jobs);

@@ -285,7 +285,8 @@ TEST_F(PrintCommands, DeedHeldElsewhereEndsThePrintoutWithOneMessageNamingIt)
     EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
     const std::string text = Messages.Entries[1].Text.toStdString();
     EXPECT_THAT(text, HasSubstr("Die Urkunden-Rolle konnte nicht auf „" + queue.Name().toStdString() + "“"));
-    EXPECT_THAT(text, HasSubstr("Die Urkunde Nr. 30 konnte nicht abgeschlossen werden. Ein anderer Arbeitsplatz"));
+    EXPECT_THAT(text,
+                HasSubstr("Die Urkunde Nr. 30 konnte nicht abgeschlossen werden. Ein anderer Arbeitsplatz"));
     EXPECT_THAT(text, HasSubstr("Es wurde keine Urkunde abgeschlossen."));
     EXPECT_EQ(Closed(), std::make_pair(0, 0));
     EXPECT_EQ(DataModul_Notar->DeedsDataSet()->State(), TDataSetState::Browse);
@@ -298,5 +299,6 @@ TEST_F(PrintCommands, DeedHeldElsewhereEndsThePrintoutWithOneMessageNamingIt)
     w.DBNavigator1->BtnClick(TDBNavigator::nbPost);
     Db.Rollback();
     ASSERT_EQ(Messages.Entries.size(), 3u);
-    EXPECT_THAT(Messages.Entries[2].Text.toStdString(), HasSubstr("Speichern der Urkunde ist nicht möglich."));
+    EXPECT_THAT(Messages.Entries[2].Text.toStdString(),
+                HasSubstr("Speichern der Urkunde ist nicht möglich."));
 }
