@@ -83,6 +83,11 @@ TMessageBoxTexts::~TMessageBoxTexts()
     std::erase(TextKeepers(), this);
 }
 
+bool MessageBoxesEnded()
+{
+    return Ended;
+}
+
 void SetMessageBoxesEnded(bool ended)
 {
     Ended = ended;

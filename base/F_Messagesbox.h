@@ -49,6 +49,9 @@ TMessageBoxResponder SetMessageBoxResponder(TMessageBoxResponder responder);
 // box that is open ends as cancelled (2), and every later one is written to the log only and gets
 // 2 at once, whatever a responder would say. False restores the normal boxes.
 void SetMessageBoxesEnded(bool ended);
+// Whether the program is being ended so (SetMessageBoxesEnded): a choice whose window closed then
+// was made by nobody.
+bool MessageBoxesEnded();
 
 // Keeps the texts of the messages shown (or answered) while it lives, the latest last, so that
 // what the user was told, for example why a save was refused, can be named again later. Several

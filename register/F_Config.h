@@ -47,8 +47,8 @@ class TFORM_NotarConfig : public TQVZFORMMODAL
     QComboBox *Style = nullptr; // the ten named styles; the position is the style number
 
     // OK: the values go into ProgramConfig and NotaryData and are saved, then modal result 1. When
-    // the file cannot be written the user is told, the values in force stay as they were and the
-    // dialog stays open.
+    // the file cannot be written, or cannot hold a letter typed, the user is told, the values in
+    // force and the file stay as they were and the dialog stays open.
     void LMDButtonOKClick();
     // The user picked a style: it becomes the application style at once.
     void StyleChange();
@@ -61,6 +61,9 @@ class TFORM_NotarConfig : public TQVZFORMMODAL
   private:
     void BuildDatabasePage();
     void BuildNotaryPage();
+    // Takes the characters without width out of the typed texts; false, with the user told which
+    // field holds which letters, when the settings file cannot store one of them.
+    bool TypedTextsFit();
     void FormCreate();
 };
 

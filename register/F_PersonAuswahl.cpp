@@ -1,5 +1,6 @@
 #include "register/F_PersonAuswahl.h"
 
+#include "base/F_Messagesbox.h"
 #include "base/u_errors.h"
 #include "platform/u_widgets.h"
 #include "register/F_PersonData.h"
@@ -63,8 +64,9 @@ int SelectPerson(int &key, QString &text, QString &address, bool offerNew)
     dialog->ASBNeuAnlegen->setVisible(offerNew);
     dialog->Search();
     int result = dialog->ShowModal();
-    if (result != mrOk)
-        return result;
+    // A search closed by the end of the program was answered by nobody: cancelled.
+    if (result != mrOk || MessageBoxesEnded())
+        return mrCancel;
     TDataSet &query = DataModul_Notar->SQL_QueryPerson;
     // A closed list (its last search failed) or an empty one offers no person: OK takes none, as a
     // cancel would, instead of handing on a person that does not exist.

@@ -1,5 +1,6 @@
 #include "register/F_VertreterAuswahl.h"
 
+#include "base/F_Messagesbox.h"
 #include "platform/dataset.h"
 #include "register/u_notarrules.h"
 
@@ -177,7 +178,9 @@ void SelectRepresentatives(TDataSet &query, QString &list)
                                                query.FieldByName(QStringLiteral("City"))->AsString()));
         query.Next();
     }
-    if (form->ShowModal() != mrOk)
+    // Ticks count only when the user confirmed them, never when the end of the program closed
+    // the picker.
+    if (form->ShowModal() != mrOk || MessageBoxesEnded())
         return;
     list = TickedRepresentativesText(form->TickedItems());
 }

@@ -101,6 +101,15 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
             return;
         }
         const QString representatives = RepresentativesOf(id);
+        // The question or the picker was closed by the end of the program, not answered by the
+        // user: the person goes in only with the representatives the user chose, so not at all.
+        if (MessageBoxesEnded()) {
+            WriteLog(QStringLiteral("AddPersonToDeed: program ended during the choice of "
+                                    "representatives, person %1 not entered")
+                         .arg(id),
+                     1);
+            return;
+        }
         if (DeedsDataSet()->IsEmpty())
             throw EDatabaseError(kMsgNoDeed);
         TDataSet *p = &ZTableUrkundeBeteiligte;
