@@ -104,8 +104,8 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
         // The question or the picker was closed by the end of the program, not answered by the
         // user: the person goes in only with the representatives the user chose, so not at all.
         if (MessageBoxesEnded()) {
-            WriteLog(QStringLiteral("AddPersonToDeed: program ended during the choice of "
-                                    "representatives, person %1 not entered")
+            WriteLog(QStringLiteral("Person %1 nicht zur Urkunde hinzugefügt: das Programm wurde während der "
+                                    "Wahl der Vertreter beendet.")
                          .arg(id),
                      1);
             return;
