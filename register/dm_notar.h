@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -267,6 +268,9 @@ class TDataModul_Notar : public QObject
         QString ConnectionString; // the database it belongs to (kind, host and path)
         QVariant Key;
         QVector<QPair<QString, QVariant>> Values;
+        // Texts typed into the windows' controls that the record did not take (a day that does not
+        // exist, and what was typed after it): typed into the same controls again.
+        QVector<QPair<QPointer<QObject>, QString>> Typed;
     };
     TPendingRecord FPendingDeed;
     // The same for the person being edited in the person window.

@@ -1,12 +1,19 @@
 // The data module's connection to the database of the configured kind.
 #include "base/F_Messagesbox.h"
 #include "base/u_logfile.h"
+#include "platform/db_binder.h"
 #include "platform/fb_driver.h"
 #include "platform/odbc_driver.h"
 #include "platform/u_logindialog.h"
 #include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace
 {
@@ -103,6 +110,32 @@ void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &dat
             pending.Values.append({ds.Fields(i)->FieldName(), ds.Fields(i)->Value()});
     } catch (...) {
         pending = {};
+        return;
+    }
+    // Closing the dataset shows the record's values in its controls: what they hold beyond
+    // that is kept too.
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        for (const TDBBinder *binder : window->findChildren<TDBBinder *>())
+            if (binder->Source() && binder->Source()->DataSet() == &ds)
+                for (const TDBBinder::TPendingText &typed : binder->PendingTexts())
+                    pending.Typed.append({typed.Control, typed.Text});
+}
+
+// Types a kept text into its control again, as the user did: the control's binder takes it as
+// typed, to be written (or refused again) when the record is saved.
+void TypeAgain(QObject *control, const QString &text)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setEditText(text);
+        if (QLineEdit *line = combo->lineEdit())
+            emit line->textEdited(text);
+    } else if (auto *line = qobject_cast<QLineEdit *>(control)) {
+        line->setText(text);
+        emit line->textEdited(text);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        plain->setPlainText(text);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+        rich->setPlainText(text);
     }
 }
 
@@ -131,6 +164,9 @@ void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &
     for (const auto &[name, value] : pending.Values)
         if (name.compare(keyField, Qt::CaseInsensitive) != 0)
             ds.FieldByName(name)->SetValue(value);
+    for (const auto &[control, text] : pending.Typed)
+        if (control)
+            TypeAgain(control, text);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // What is typed into the main window's deed and the person window's person at that moment is not
 // lost: a value the register takes is saved first, and a record the register refuses comes back
 // into edit after the new connection with everything that was typed.
+#include "platform/db_binder.h"
 #include "platform/u_widgets.h"
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
@@ -176,6 +177,57 @@ TEST_F(ReconnectWithEdits, TypedValuesAreSavedOrComeBackIntoEdit)
         EXPECT_EQ(PersonColumn(anna, "NAME"), name + QStringLiteral(" neu"));
         EXPECT_EQ(PersonColumn(anna, "STREET"), QStringLiteral("Hafenweg 1"));
         EXPECT_EQ(person.State(), TDataSetState::Browse);
+    }
+}
+
+// A day that does not exist never reaches the record, nor what was typed after it: they come back
+// on screen as typed, and are saved once the day is put right.
+TEST_F(ReconnectWithEdits, ADayThatDoesNotExistComesBackAsTypedWithWhatFollowedIt)
+{
+    const int anna = AddPerson({{"NAME", "Beispiel"}, {"STREET", "Lindenweg 3"}});
+    Main = std::make_unique<TForm_RolleMain>();
+    ASSERT_TRUE(Main->FormCreate());
+    Main->show();
+    Main->Neu1Click();
+    TDataSet *deeds = Dm->DeedsDataSet();
+    DeedKey = deeds->FieldByName("IDM_URKUNDE")->Value();
+    const QString year = QString::number(Dm->ActiveYear);
+    ASSERT_EQ(ShowPersonForm(anna), 0);
+    TDataSet &person = Dm->ZTablePerson;
+
+    for (const TCommand &command : kCommands) {
+        SCOPED_TRACE(command.Name);
+        if (deeds->State() == TDataSetState::Browse)
+            Main->Edit1Click();
+        const QString place = QStringLiteral("Kielstadt ") + command.Name;
+        Overtype(Main->JvDBDateEdit1, QStringLiteral("31.02.") + year);
+        Overtype(Main->DBComboBox2->lineEdit(), place);
+        if (!person.Active()) {
+            ASSERT_EQ(ShowPersonForm(anna), 0);
+        }
+        Form_Person->NavigatorEditClick();
+        const QString street = QStringLiteral("Hafenweg ") + command.Name;
+        Overtype(Form_Person->DBEdit5, street);
+        Overtype(Form_Person->JvDBDateEdit1, QStringLiteral("30.02.1970"));
+        command.Run(*Main);
+
+        ASSERT_EQ(deeds->State(), TDataSetState::Edit);
+        EXPECT_EQ(Main->JvDBDateEdit1->text(), QStringLiteral("31.02.") + year);
+        EXPECT_EQ(Main->DBComboBox2->currentText(), place);
+        ASSERT_EQ(person.State(), TDataSetState::Edit);
+        EXPECT_EQ(Form_Person->JvDBDateEdit1->text(), QStringLiteral("30.02.1970"));
+        EXPECT_EQ(Form_Person->DBEdit5->text(), street);
+
+        // Put right, everything typed is saved.
+        Overtype(Main->JvDBDateEdit1, QStringLiteral("28.02.") + year);
+        deeds->Post();
+        EXPECT_EQ(DeedColumn("ORTAMTSGESCHAEFT"), place);
+        EXPECT_EQ(DeedColumn("AUSSTELLUNGSTAG").left(10), year + QStringLiteral("-02-28"));
+        Overtype(Form_Person->JvDBDateEdit1, QStringLiteral("28.02.1970"));
+        Form_Person->ASButtonOK->click(); // "Speichern"
+        EXPECT_EQ(person.State(), TDataSetState::Browse);
+        EXPECT_EQ(PersonColumn(anna, "STREET"), street);
+        EXPECT_EQ(PersonColumn(anna, "BIRTH").left(10), QStringLiteral("1970-02-28"));
     }
 }
 
