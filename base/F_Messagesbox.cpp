@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -105,14 +107,25 @@ TForm_Messagebox::TForm_Messagebox(QWidget *owner) : TQVZFORMMODAL(owner, QSize(
     setObjectName(QStringLiteral("Form_Messagebox"));
     auto *layout = new QVBoxLayout(ClientArea);
     layout->setContentsMargins(3, 3, 3, 3);
-    Messagetext = new TLabel(QString(), ClientArea);
+    // The text lies in a scroll area without a frame of its own: it looks like the bare text, and
+    // only a text taller than the screen gets a scroll bar (or a word wider than it, which no line
+    // break can shorten).
+    MessagetextScroller = new QScrollArea(ClientArea);
+    MessagetextScroller->setObjectName(QStringLiteral("MessagetextScroller"));
+    MessagetextScroller->setFrameShape(QFrame::NoFrame);
+    MessagetextScroller->setWidgetResizable(true);
+    MessagetextScroller->viewport()->setAutoFillBackground(false);
+    Messagetext = new TLabel(QString());
     Messagetext->setObjectName(QStringLiteral("Messagetext"));
     Messagetext->setAlignment(Qt::AlignCenter);
     Messagetext->setWordWrap(true);
+    Messagetext->setAutoFillBackground(false);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(16);
     Messagetext->setFont(f);
-    layout->addWidget(Messagetext);
+    MessagetextScroller->setWidget(Messagetext);
+    layout->addWidget(MessagetextScroller);
+    FDesignSize = size();
 }
 
 void TForm_Messagebox::SetMessage(const QString &title, const QString &text)
@@ -129,24 +142,56 @@ void TForm_Messagebox::FormKeyPress(int &key)
         TQVZFORMMODAL::FormKeyPress(key);
 }
 
+void TForm_Messagebox::FitToScreen()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize most = available.size() - frame;
+    FFrameFitted = frame;
+    FFitted = true;
+
+    // Grows with a long text so that it is shown whole, as far as the screen allows; a text
+    // taller than that scrolls beside the buttons, which stay in view.
+    const QMargins m = ClientArea->layout()->contentsMargins();
+    const int besideText = m.left() + m.right();
+    const int aboveAndBelow = m.top() + m.bottom() + PanelBottom->height();
+    const QSize text = Messagetext->sizeHint();
+    int w = std::min(std::max(FDesignSize.width(), text.width() + besideText), most.width());
+    const int textHeight = Messagetext->heightForWidth(w - besideText);
+    int h = std::max(FDesignSize.height(), (textHeight >= 0 ? textHeight : text.height()) + aboveAndBelow);
+    if (h > most.height()) {
+        h = most.height();
+        w = std::min(w + MessagetextScroller->verticalScrollBar()->sizeHint().width(), most.width());
+    }
+    setMinimumSize(minimumSize().boundedTo(most));
+    resize(w, h);
+
+    // In the middle of the screen.
+    QRect r(frameGeometry().topLeft(), QSize(w, h) + frame);
+    r.moveCenter(available.center());
+    r = KeptWithin(r, available);
+    if (r.topLeft() != frameGeometry().topLeft())
+        move(r.topLeft());
+}
+
 void TForm_Messagebox::showEvent(QShowEvent *e)
 {
-    // Grows with a long text so that it is shown whole, and stands in the middle of the screen.
-    if (FFirstShow && !e->spontaneous()) {
-        const QSize hint = sizeHint();
-        QSize size = this->size().expandedTo(hint);
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableGeometry().size());
-        resize(size);
-    }
+    if (FFirstShow && !e->spontaneous())
+        FitToScreen();
     TQVZFORMMODAL::showEvent(e);
-    if (!e->spontaneous()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(screen->availableGeometry().center());
-            move(r.topLeft());
-        }
-    }
+    if (!e->spontaneous())
+        FitToScreen();
+}
+
+void TForm_Messagebox::moveEvent(QMoveEvent *e)
+{
+    TQVZFORMMODAL::moveEvent(e);
+    // The window system has put its frame around the box only now: fit again with it.
+    if (FFitted && isVisible() && frameGeometry().size() - size() != FFrameFitted)
+        FitToScreen();
 }
 
 int ShowMessageBox(const QString &title, const QString &text)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class QScrollArea;
 class TLabel;
 
 class TForm_Messagebox : public TQVZFORMMODAL
@@ -17,6 +18,8 @@ class TForm_Messagebox : public TQVZFORMMODAL
     explicit TForm_Messagebox(QWidget *owner = nullptr);
 
     TLabel *Messagetext = nullptr;
+    // Holds Messagetext: a text taller than the screen scrolls, the buttons stay in view.
+    QScrollArea *MessagetextScroller = nullptr;
 
     // Caption and text; a CR in the text breaks the line.
     void SetMessage(const QString &title, const QString &text);
@@ -25,6 +28,17 @@ class TForm_Messagebox : public TQVZFORMMODAL
     // Enter confirms (the message box's OK is always enabled); Esc cancels.
     void FormKeyPress(int &key) override;
     void showEvent(QShowEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
+
+  private:
+    // Sized to the text within the screen's available area, frame included, and centred on it.
+    void FitToScreen();
+    // The frame that the last fit counted with; a window frame known only once the window is
+    // on the screen makes the box fit again.
+    QSize FFrameFitted;
+    bool FFitted = false;
+    QSize FDesignSize; // the size before any text: the least the box has
+
 };
 
 // Shows the message with "&OK" and "&Abbruch"; returns the modal result (1 OK, 2 cancel).

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -264,16 +265,23 @@ class TDataModul_Notar : public QObject
     // gone, or refused): put back into edit after the next connect that succeeds.
     struct TPendingRecord {
         TDataSetState State = TDataSetState::Browse;
-        QString ConnectionString; // the database it belongs to
+        QString ConnectionString; // the database it belongs to (kind, host and path)
         QVariant Key;
         QVector<QPair<QString, QVariant>> Values;
+        // Texts typed into the windows' controls that the record did not take (a day that does not
+        // exist, and what was typed after it): typed into the same controls again.
+        QVector<QPair<QPointer<QObject>, QString>> Typed;
     };
     TPendingRecord FPendingDeed;
+    // The same for the person being edited in the person window.
+    TPendingRecord FPendingPerson;
     QHash<const TDataSet *, QString> FRefusals;
     // Called while the dataset's post fails: keeps the reason while its record is still pending.
     void NoteRefusal(const TDataSet &dataSet, const QStringList &told, std::exception_ptr error);
-    void KeepPendingDeed(const QString &connectionString);
-    void RestorePendingDeed(const QString &connectionString);
+    void KeepPendingDeed();
+    void RestorePendingDeed();
+    void KeepPendingPerson();
+    void RestorePendingPerson();
 
     void SetupComponents();
     // Field names and key limits as the user knows them, for the messages of the datasets' check

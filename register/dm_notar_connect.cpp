@@ -1,12 +1,19 @@
 // The data module's connection to the database of the configured kind.
 #include "base/F_Messagesbox.h"
 #include "base/u_logfile.h"
+#include "platform/db_binder.h"
 #include "platform/fb_driver.h"
 #include "platform/odbc_driver.h"
 #include "platform/u_logindialog.h"
 #include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace
 {
@@ -69,51 +76,160 @@ void TDataModul_Notar::MakeMissingLocalDatabase(const QString &path, bool asked)
         WriteLog(QStringLiteral("Neue leere Datenbank angelegt: ") + path, 1);
 }
 
-void TDataModul_Notar::KeepPendingDeed(const QString &connectionString)
+namespace
 {
-    TDataSet *ds = DeedsDataSet();
-    if (ds->State() != TDataSetState::Edit && ds->State() != TDataSetState::Insert)
+// The database a connection reads, as the connection was set for it: kind, host and path.
+QString DatabaseOf(const TConnection &connection)
+{
+    return connection.Protocol + QLatin1Char('\n') + connection.HostName + QLatin1Char('\n') +
+           connection.Database;
+}
+
+// That database as the user names it in the settings.
+QString DatabaseName(const QString &database)
+{
+    const QStringList parts = database.split(QLatin1Char('\n'));
+    if (parts.size() < 3 || parts[1].isEmpty() || parts[1] == QLatin1String("LOCALHOST"))
+        return parts.value(2);
+    return parts[1] + QLatin1Char('=') + parts[2];
+}
+
+// A record being edited that could not be written before the connection was made anew: its values
+// are kept, to be put back into edit once the connection stands again.
+template <class TRecord>
+void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &database, TRecord &pending)
+{
+    if (ds.State() != TDataSetState::Edit && ds.State() != TDataSetState::Insert)
         return;
-    FPendingDeed = {};
-    FPendingDeed.State = ds->State();
-    FPendingDeed.ConnectionString = connectionString;
+    pending = {};
+    pending.State = ds.State();
+    pending.ConnectionString = database;
     try {
-        FPendingDeed.Key = ds->FieldByName(QStringLiteral("IDM_URKUNDE"))->Value();
-        for (int i = 0; i < ds->FieldCount(); ++i)
-            FPendingDeed.Values.append({ds->Fields(i)->FieldName(), ds->Fields(i)->Value()});
-        WriteLog(QStringLiteral("Ungespeicherte Urkunde bleibt für die neue Verbindung erhalten."), 1);
+        pending.Key = ds.FieldByName(keyField)->Value();
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            pending.Values.append({ds.Fields(i)->FieldName(), ds.Fields(i)->Value()});
     } catch (...) {
-        FPendingDeed = {};
+        pending = {};
+        return;
+    }
+    // Closing the dataset shows the record's values in its controls: what they hold beyond
+    // that is kept too.
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        for (const TDBBinder *binder : window->findChildren<TDBBinder *>())
+            if (binder->Source() && binder->Source()->DataSet() == &ds)
+                for (const TDBBinder::TPendingText &typed : binder->PendingTexts())
+                    pending.Typed.append({typed.Control, typed.Text});
+}
+
+// Types a kept text into its control again, as the user did: the control's binder takes it as
+// typed, to be written (or refused again) when the record is saved.
+void TypeAgain(QObject *control, const QString &text)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setEditText(text);
+        if (QLineEdit *line = combo->lineEdit())
+            emit line->textEdited(text);
+    } else if (auto *line = qobject_cast<QLineEdit *>(control)) {
+        line->setText(text);
+        emit line->textEdited(text);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        plain->setPlainText(text);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+        rich->setPlainText(text);
     }
 }
 
-void TDataModul_Notar::RestorePendingDeed(const QString &connectionString)
+// Puts a kept record back into edit (a new one is appended again) with its values; the caller
+// has opened the dataset. Raises when that cannot be done.
+template <class TRecord> void CheckSameDatabase(const TRecord &pending, const QString &database)
+{
+    // Another database has other records under the same keys.
+    if (pending.ConnectionString != database)
+        throw EDatabaseError(QStringLiteral("Sie gehören zur Datenbank %1.")
+                                 .arg(MaskConnectionPasswords(DatabaseName(pending.ConnectionString))));
+}
+
+template <class TRecord>
+void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &database,
+                          const TRecord &pending, const QString &gone)
+{
+    CheckSameDatabase(pending, database);
+    if (pending.State == TDataSetState::Edit) {
+        if (!ds.Locate(keyField, pending.Key))
+            throw EDatabaseError(gone);
+        ds.Edit();
+    } else {
+        ds.Append();
+    }
+    for (const auto &[name, value] : pending.Values)
+        if (name.compare(keyField, Qt::CaseInsensitive) != 0)
+            ds.FieldByName(name)->SetValue(value);
+    for (const auto &[control, text] : pending.Typed)
+        if (control)
+            TypeAgain(control, text);
+}
+} // namespace
+
+// The records are kept with the database they were read from (the connection is still set for
+// it), so that they are never put into the same keys of another one.
+void TDataModul_Notar::KeepPendingDeed()
+{
+    KeepPendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
+                      FPendingDeed);
+    if (FPendingDeed.State != TDataSetState::Browse)
+        WriteLog(QStringLiteral("Ungespeicherte Urkunde bleibt für die neue Verbindung erhalten."), 1);
+}
+
+void TDataModul_Notar::RestorePendingDeed()
 {
     if (FPendingDeed.State == TDataSetState::Browse)
         return;
     const TPendingRecord pending = FPendingDeed;
     FPendingDeed = {};
-    TDataSet *ds = DeedsDataSet();
     try {
-        // Another database has other deeds under the same keys.
-        if (pending.ConnectionString != connectionString)
-            throw EDatabaseError(
-                QStringLiteral("Sie gehören zur Datenbank %1.").arg(pending.ConnectionString));
-        if (pending.State == TDataSetState::Edit) {
-            if (!ds->Locate(QStringLiteral("IDM_URKUNDE"), pending.Key))
-                throw EDatabaseError(QStringLiteral("Die Urkunde ist nicht mehr vorhanden."));
-            ds->Edit();
-        } else {
-            ds->Append();
-        }
-        for (const auto &[name, value] : pending.Values)
-            if (name.compare(QLatin1String("IDM_URKUNDE"), Qt::CaseInsensitive) != 0)
-                ds->FieldByName(name)->SetValue(value);
+        RestorePendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
+                             pending,
+                             QStringLiteral("Die Urkunde ist nicht mehr vorhanden."));
         WriteLog(QStringLiteral("Ungespeicherte Urkunde nach der neuen Verbindung wieder in Bearbeitung."),
                  1);
     } catch (const std::exception &e) {
         ShowMessageBoxOK(QStringLiteral("Fehler"),
                          QStringLiteral("Die ungespeicherten Änderungen der Urkunde konnten nach der neuen "
+                                        "Verbindung nicht wiederhergestellt werden.\r") +
+                             ErrorMessage(e));
+    }
+}
+
+void TDataModul_Notar::KeepPendingPerson()
+{
+    KeepPendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird),
+                      FPendingPerson);
+    if (FPendingPerson.State != TDataSetState::Browse)
+        WriteLog(QStringLiteral("Ungespeicherte Person bleibt für die neue Verbindung erhalten."), 1);
+}
+
+// The person table is not among the datasets a connection opens: for the person kept it is opened
+// again, with the two lists of representatives beside it, as the person window has them.
+void TDataModul_Notar::RestorePendingPerson()
+{
+    if (FPendingPerson.State == TDataSetState::Browse)
+        return;
+    const TPendingRecord pending = FPendingPerson;
+    FPendingPerson = {};
+    try {
+        CheckSameDatabase(pending, DatabaseOf(ZConnectionFirebird));
+        if (!ZTablePerson.Active())
+            ZTablePerson.Open();
+        if (!VertretenDurch.Active())
+            VertretenDurch.Open();
+        if (!Vertritt.Active())
+            Vertritt.Open();
+        RestorePendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird), pending,
+                             QStringLiteral("Die Person ist nicht mehr vorhanden."));
+        WriteLog(QStringLiteral("Ungespeicherte Person nach der neuen Verbindung wieder in Bearbeitung."), 1);
+    } catch (const std::exception &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Die ungespeicherten Änderungen der Person konnten nach der neuen "
                                         "Verbindung nicht wiederhergestellt werden.\r") +
                              ErrorMessage(e));
     }
@@ -142,7 +258,8 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
     PostPendingEdits();
     // A deed that could not be written is not thrown away with the datasets: it comes back into
     // edit once the connection stands again.
-    KeepPendingDeed(s);
+    KeepPendingDeed();
+    KeepPendingPerson();
     try {
         ZConnectionFirebird.Disconnect();
     } catch (...) {
@@ -232,7 +349,8 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         // deeds shown and numbered never belong to another year. The query keeps its year SQL.
         if (ActiveYear != 0 && kind != 0)
             SetYear(ActiveYear);
-        RestorePendingDeed(s);
+        RestorePendingDeed();
+        RestorePendingPerson();
     } catch (const std::exception &e) {
         ConnectFailed = true;
         // The message goes into the log with the message box's own line: no password in it.
