@@ -97,7 +97,8 @@ QString DatabaseName(const QString &database)
 // A record being edited that could not be written before the connection was made anew: its values
 // are kept, to be put back into edit once the connection stands again.
 template <class TRecord>
-void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &database, TRecord &pending)
+void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &database, TRecord &pending,
+                       const QString &noun)
 {
     if (ds.State() != TDataSetState::Edit && ds.State() != TDataSetState::Insert)
         return;
@@ -119,6 +120,7 @@ void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &dat
             if (binder->Source() && binder->Source()->DataSet() == &ds)
                 for (const TDBBinder::TPendingText &typed : binder->PendingTexts())
                     pending.Typed.append({typed.Control, typed.Text});
+    WriteLog(QStringLiteral("Ungespeicherte %1 bleibt für die neue Verbindung erhalten.").arg(noun), 1);
 }
 
 // Types a kept text into its control again, as the user did: the control's binder takes it as
@@ -139,34 +141,47 @@ void TypeAgain(QObject *control, const QString &text)
     }
 }
 
-// Puts a kept record back into edit (a new one is appended again) with its values; the caller
-// has opened the dataset. Raises when that cannot be done.
-template <class TRecord> void CheckSameDatabase(const TRecord &pending, const QString &database)
-{
-    // Another database has other records under the same keys.
-    if (pending.ConnectionString != database)
-        throw EDatabaseError(QStringLiteral("Sie gehören zur Datenbank %1.")
-                                 .arg(MaskConnectionPasswords(DatabaseName(pending.ConnectionString))));
-}
-
+// Puts a kept record back into edit (a new one is appended again) with its values and the texts
+// typed beside them, once the connection stands again; open readies the dataset first. What cannot
+// be put back is told, the record named by its noun ("Urkunde", "Person").
 template <class TRecord>
-void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &database,
-                          const TRecord &pending, const QString &gone)
+void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &database, TRecord &kept,
+                          const QString &noun, const std::function<void()> &open = {})
 {
-    CheckSameDatabase(pending, database);
-    if (pending.State == TDataSetState::Edit) {
-        if (!ds.Locate(keyField, pending.Key))
-            throw EDatabaseError(gone);
-        ds.Edit();
-    } else {
-        ds.Append();
+    if (kept.State == TDataSetState::Browse)
+        return;
+    const TRecord pending = kept;
+    kept = {};
+    try {
+        // Another database has other records under the same keys.
+        if (pending.ConnectionString != database)
+            throw EDatabaseError(QStringLiteral("Sie gehören zur Datenbank %1.")
+                                     .arg(MaskConnectionPasswords(DatabaseName(pending.ConnectionString))));
+        if (open)
+            open();
+        if (pending.State == TDataSetState::Edit) {
+            if (!ds.Locate(keyField, pending.Key))
+                throw EDatabaseError(QStringLiteral("Die %1 ist nicht mehr vorhanden.").arg(noun));
+            ds.Edit();
+        } else {
+            ds.Append();
+        }
+        for (const auto &[name, value] : pending.Values)
+            if (name.compare(keyField, Qt::CaseInsensitive) != 0)
+                ds.FieldByName(name)->SetValue(value);
+        for (const auto &[control, text] : pending.Typed)
+            if (control)
+                TypeAgain(control, text);
+        WriteLog(
+            QStringLiteral("Ungespeicherte %1 nach der neuen Verbindung wieder in Bearbeitung.").arg(noun),
+            1);
+    } catch (const std::exception &e) {
+        ShowMessageBoxOK(QStringLiteral("Fehler"),
+                         QStringLiteral("Die ungespeicherten Änderungen der %1 konnten nach der neuen "
+                                        "Verbindung nicht wiederhergestellt werden.\r")
+                                 .arg(noun) +
+                             ErrorMessage(e));
     }
-    for (const auto &[name, value] : pending.Values)
-        if (name.compare(keyField, Qt::CaseInsensitive) != 0)
-            ds.FieldByName(name)->SetValue(value);
-    for (const auto &[control, text] : pending.Typed)
-        if (control)
-            TypeAgain(control, text);
 }
 } // namespace
 
@@ -175,64 +190,32 @@ void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &
 void TDataModul_Notar::KeepPendingDeed()
 {
     KeepPendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
-                      FPendingDeed);
-    if (FPendingDeed.State != TDataSetState::Browse)
-        WriteLog(QStringLiteral("Ungespeicherte Urkunde bleibt für die neue Verbindung erhalten."), 1);
+                      FPendingDeed, QStringLiteral("Urkunde"));
 }
 
 void TDataModul_Notar::RestorePendingDeed()
 {
-    if (FPendingDeed.State == TDataSetState::Browse)
-        return;
-    const TPendingRecord pending = FPendingDeed;
-    FPendingDeed = {};
-    try {
-        RestorePendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
-                             pending,
-                             QStringLiteral("Die Urkunde ist nicht mehr vorhanden."));
-        WriteLog(QStringLiteral("Ungespeicherte Urkunde nach der neuen Verbindung wieder in Bearbeitung."),
-                 1);
-    } catch (const std::exception &e) {
-        ShowMessageBoxOK(QStringLiteral("Fehler"),
-                         QStringLiteral("Die ungespeicherten Änderungen der Urkunde konnten nach der neuen "
-                                        "Verbindung nicht wiederhergestellt werden.\r") +
-                             ErrorMessage(e));
-    }
+    RestorePendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
+                         FPendingDeed, QStringLiteral("Urkunde"));
 }
 
 void TDataModul_Notar::KeepPendingPerson()
 {
     KeepPendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird),
-                      FPendingPerson);
-    if (FPendingPerson.State != TDataSetState::Browse)
-        WriteLog(QStringLiteral("Ungespeicherte Person bleibt für die neue Verbindung erhalten."), 1);
+                      FPendingPerson, QStringLiteral("Person"));
 }
 
 // The person table is not among the datasets a connection opens: for the person kept it is opened
 // again, with the two lists of representatives beside it, as the person window has them.
 void TDataModul_Notar::RestorePendingPerson()
 {
-    if (FPendingPerson.State == TDataSetState::Browse)
-        return;
-    const TPendingRecord pending = FPendingPerson;
-    FPendingPerson = {};
-    try {
-        CheckSameDatabase(pending, DatabaseOf(ZConnectionFirebird));
-        if (!ZTablePerson.Active())
-            ZTablePerson.Open();
-        if (!VertretenDurch.Active())
-            VertretenDurch.Open();
-        if (!Vertritt.Active())
-            Vertritt.Open();
-        RestorePendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird), pending,
-                             QStringLiteral("Die Person ist nicht mehr vorhanden."));
-        WriteLog(QStringLiteral("Ungespeicherte Person nach der neuen Verbindung wieder in Bearbeitung."), 1);
-    } catch (const std::exception &e) {
-        ShowMessageBoxOK(QStringLiteral("Fehler"),
-                         QStringLiteral("Die ungespeicherten Änderungen der Person konnten nach der neuen "
-                                        "Verbindung nicht wiederhergestellt werden.\r") +
-                             ErrorMessage(e));
-    }
+    RestorePendingRecord(
+        ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird), FPendingPerson,
+        QStringLiteral("Person"), [this] {
+            for (TDataSet *ds : std::initializer_list<TDataSet *>{&ZTablePerson, &VertretenDurch, &Vertritt})
+                if (!ds->Active())
+                    ds->Open();
+        });
 }
 
 void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
