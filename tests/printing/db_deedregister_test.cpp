@@ -49,17 +49,8 @@ class TDeedRegisterTest : public TDbFixture
     }
     void Open()
     {
-        Deeds.SetConnection(&Db);
-        Deeds.TableName = "URKUNDE";
-        Deeds.SortedFields = "IDM_URKUNDE";
-        DeedsSource.SetDataSet(&Deeds);
-        Participants.SetConnection(&Db);
-        Participants.TableName = "URKUNDEBETEIDIGTE";
-        // Shown by text, printed in the order of entry.
-        Participants.SortedFields = "PERSONTEXT";
-        Participants.SetMasterSource(&DeedsSource, "IDM_URKUNDE", "URKUNDE_ID");
-        Deeds.Open();
-        Participants.Open();
+        // Participants shown by text, printed in the order of entry.
+        OpenDeedsAndParticipants(Db, Deeds, DeedsSource, Participants, QString(), "PERSONTEXT");
     }
     std::vector<int> ReadOnlyValues()
     {

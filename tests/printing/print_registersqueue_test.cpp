@@ -82,17 +82,8 @@ class TRegistersQueueTest : public TDbFixture
 
     void OpenDeedsOf2026()
     {
-        Deeds.SetConnection(&Db);
-        Deeds.TableName = "URKUNDE";
-        Deeds.SortedFields = "IDM_URKUNDE";
-        Deeds.SetFilter("IDM_URKUNDE < 4"); // the deeds of 2026
-        Deeds.SetFiltered(true);
-        DeedsSource.SetDataSet(&Deeds);
-        Participants.SetConnection(&Db);
-        Participants.TableName = "URKUNDEBETEIDIGTE";
-        Participants.SetMasterSource(&DeedsSource, "IDM_URKUNDE", "URKUNDE_ID");
-        Deeds.Open();
-        Participants.Open();
+        // The deeds of 2026.
+        OpenDeedsAndParticipants(Db, Deeds, DeedsSource, Participants, "IDM_URKUNDE < 4");
     }
     std::vector<int> ReadOnlyValues()
     {

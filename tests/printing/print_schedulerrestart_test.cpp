@@ -45,17 +45,8 @@ class SchedulerRestart : public TDbFixture
         Db.Execute(deed, {2, "18", QDateTime(QDate(2026, 3, 5), QTime(0, 0)), 1});
         Db.Execute(deed, {3, "19", QDateTime(QDate(2026, 3, 6), QTime(0, 0)), 0});
         Db.Execute(deed, {4, "1", QDateTime(QDate(2025, 12, 30), QTime(0, 0)), 0});
-        Deeds.SetConnection(&Db);
-        Deeds.TableName = "URKUNDE";
-        Deeds.SortedFields = "IDM_URKUNDE";
-        Deeds.SetFilter("IDM_URKUNDE < 4"); // the deeds of 2026
-        Deeds.SetFiltered(true);
-        DeedsSource.SetDataSet(&Deeds);
-        Participants.SetConnection(&Db);
-        Participants.TableName = "URKUNDEBETEIDIGTE";
-        Participants.SetMasterSource(&DeedsSource, "IDM_URKUNDE", "URKUNDE_ID");
-        Deeds.Open();
-        Participants.Open();
+        // The deeds of 2026.
+        OpenDeedsAndParticipants(Db, Deeds, DeedsSource, Participants, "IDM_URKUNDE < 4");
     }
     void TearDown() override
     {

@@ -98,3 +98,23 @@ void TDbFixture::TearDown()
     Db.Disconnect();
     TempDir.reset();
 }
+
+void OpenDeedsAndParticipants(TConnection &db, TTable &deeds, TDataSource &source, TTable &participants,
+                              const QString &deedFilter, const QString &participantOrder)
+{
+    deeds.SetConnection(&db);
+    deeds.TableName = "URKUNDE";
+    deeds.SortedFields = "IDM_URKUNDE";
+    if (!deedFilter.isEmpty()) {
+        deeds.SetFilter(deedFilter);
+        deeds.SetFiltered(true);
+    }
+    source.SetDataSet(&deeds);
+    participants.SetConnection(&db);
+    participants.TableName = "URKUNDEBETEIDIGTE";
+    if (!participantOrder.isEmpty())
+        participants.SortedFields = participantOrder;
+    participants.SetMasterSource(&source, "IDM_URKUNDE", "URKUNDE_ID");
+    deeds.Open();
+    participants.Open();
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Database tests work each on their own fresh copy of the empty template database
 // (<dist>/EmptyDB/NOTAR.FDB, made by the build), opened by the embedded engine.
+#include "platform/dataset.h"
 #include "platform/db_connection.h"
 
 #include <QString>
@@ -62,3 +63,10 @@ class TDbFixture : public ::testing::Test
     QString DatabasePath;                   // the test's own copy of the template
     TConnection Db;                         // connected to DatabasePath
 };
+
+// The deeds of a register database by key and each deed's participants as their detail, as the
+// register printouts read them; deedFilter (when given) limits the deeds, participantOrder sorts a
+// deed's participants. Opens both on db.
+void OpenDeedsAndParticipants(TConnection &db, TTable &deeds, TDataSource &source, TTable &participants,
+                              const QString &deedFilter = QString(),
+                              const QString &participantOrder = QString());

@@ -61,9 +61,12 @@ bool EnsureTestQueue(QString *error)
     return ok;
 }
 
-QString WaitForCapturedJob(const QString &title, int timeoutMs)
+namespace
 {
-    const QDir dir{QString::fromLatin1(CaptureFolder)};
+// The document a capturing backend stored in folder for the job of that title, once it is whole.
+QString WaitForJobIn(const QString &folder, const QString &title, int timeoutMs)
+{
+    const QDir dir(folder);
     QDeadlineTimer deadline(timeoutMs);
     do {
         for (const QString &name : dir.entryList({QStringLiteral("job-*.title")}, QDir::Files)) {
@@ -77,6 +80,12 @@ QString WaitForCapturedJob(const QString &title, int timeoutMs)
         QThread::msleep(100);
     } while (!deadline.hasExpired());
     return QString();
+}
+} // namespace
+
+QString WaitForCapturedJob(const QString &title, int timeoutMs)
+{
+    return WaitForJobIn(QString::fromLatin1(CaptureFolder), title, timeoutMs);
 }
 
 QString CapturedJobOptions(const QString &document)
@@ -285,18 +294,5 @@ void TPrivateScheduler::SetJammed(bool jammed)
 
 QString TPrivateScheduler::WaitForJob(const QString &title, int timeoutMs) const
 {
-    const QDir dir(JobFolder());
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const QString &name : dir.entryList({QStringLiteral("job-*.title")}, QDir::Files)) {
-            QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::ReadOnly) || QString::fromUtf8(f.readAll()) != title)
-                continue;
-            const QString doc = dir.filePath(name.chopped(int(qstrlen(".title"))) + QStringLiteral(".doc"));
-            if (QFile::exists(doc))
-                return doc;
-        }
-        QThread::msleep(100);
-    } while (!deadline.hasExpired());
-    return QString();
+    return WaitForJobIn(JobFolder(), title, timeoutMs);
 }
