@@ -690,8 +690,13 @@ void TForm_RolleMain::GehezurUrkunde1Click()
 
 void TForm_RolleMain::Jahr1Click()
 {
-    if (SelectYear(FActiveYear) == mrOk)
-        SetActiveYear(FActiveYear);
+    int year = FActiveYear;
+    if (SelectYear(year) != mrOk)
+        return;
+    // The deeds of the chosen year replace the ones shown: the deed being edited is saved first,
+    // and a refused save ends the command with the deed still in edit and the year unchanged.
+    PostPendingDeed();
+    SetActiveYear(year);
 }
 
 void TForm_RolleMain::Konfiguration1Click()

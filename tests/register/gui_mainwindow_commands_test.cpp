@@ -1,11 +1,12 @@
 // The main window's commands on a real database: start-up, new deed, closing, the question in
 // another year, representation change, template, removing a participant, the manual, closing the
-// window; and the representative picker.
+// window, choosing another year with a deed in edit; and the representative picker.
 #include "base/u_logfile.h"
 #include "platform/clock.h"
 #include "platform/db_binder.h"
 #include "platform/db_navigator.h"
 #include "platform/u_widgets.h"
+#include "register/F_Jahr.h"
 #include "register/F_PersonAuswahl.h"
 #include "register/F_RolleMain.h"
 #include "register/F_VertreterAuswahl.h"
@@ -340,6 +341,47 @@ TEST_F(MainWindowCommands, ClosingTheWindowSavesTheDeedBeingEdited)
     EXPECT_EQ(Db.Execute(QStringLiteral("select BEMERKUNG from URKUNDE")).Rows[0][0].toString(),
               QStringLiteral("mit Anlage"));
     EXPECT_TRUE(boxes.Entries.empty());
+}
+
+// "&Jahr" reads the deeds of the chosen year: the deed being edited is saved before, or, when its
+// save is refused, stays in edit with the year unchanged.
+TEST_F(MainWindowCommands, TheYearCommandSavesTheDeedBeingEditedFirst)
+{
+    TClockOverride clock(QDateTime(Day2024, QTime(9, 0)));
+    TMessageBoxRecorder boxes;
+    AddDeed(QStringLiteral("1"), Day2024);
+    TForm_RolleMain &w = Start();
+    const auto chooseYear = [&](int year) {
+        WhenModal([year](TQVZFORM *dialog) {
+            auto *spin = dialog->findChild<TSpinEdit *>(QStringLiteral("SpinEdit1"));
+            ASSERT_NE(spin, nullptr);
+            spin->setValue(year);
+            QTest::mouseClick(dialog->findChild<TAdvSmoothButton *>(QStringLiteral("ASButtonOK")),
+                              Qt::LeftButton);
+        });
+        w.Jahr1->trigger();
+    };
+
+    w.Edit1->trigger();
+    w.DBComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(w.DBComboBox2->lineEdit(), QStringLiteral("Kielstadt"));
+    chooseYear(2024);
+    EXPECT_EQ(Db.Execute(QStringLiteral("select ORTAMTSGESCHAEFT from URKUNDE")).Rows[0][0].toString(),
+              QStringLiteral("Kielstadt"));
+    EXPECT_TRUE(boxes.Entries.empty());
+
+    w.Edit1->trigger();
+    w.JvDBDateEdit1->SetValue(QDate(2025, 2, 1));
+    chooseYear(2023);
+    ASSERT_EQ(boxes.Entries.size(), 1u);
+    EXPECT_EQ(boxes.Entries[0].Text, kMsgYearMismatch);
+    EXPECT_EQ(DataModul_Notar->ActiveYear, 2024);
+    EXPECT_EQ(DataModul_Notar->DeedsDataSet()->State(), TDataSetState::Edit);
+    EXPECT_EQ(w.JvDBDateEdit1->Value(), QDate(2025, 2, 1));
+    w.DBNavigator1->BtnClick(TDBNavigator::nbCancel);
+    chooseYear(2023);
+    EXPECT_EQ(DataModul_Notar->ActiveYear, 2023);
+    EXPECT_EQ(boxes.Entries.size(), 1u);
 }
 
 TEST_F(MainWindowCommands, RepresentativePickerReturnsTheTickedInListOrder)
