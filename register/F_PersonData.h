@@ -124,6 +124,8 @@ class TForm_Person : public TQVZFORMMODAL, public IPersonControls
     QAction *Command(const char *name, const QString &caption, void (TForm_Person::*handler)(),
                      const QKeySequence &shortcut = QKeySequence());
     void UpdateNavigatorExtras();
+    // Stores the chosen person as a representative of the shown one.
+    void AddRepresentative(int key);
     std::unique_ptr<TDataLink> FNavigatorLink;
 };
 
