@@ -367,4 +367,35 @@ TEST_F(CommandsOnTheServer, ADeedClosedElsewhereWhileTypingKeepsWhatWasTyped)
     EXPECT_EQ(
         Count(QStringLiteral("select count(*) from URKUNDE where GEGENSTAND = 'Kauf' and READONLY = 1")), 1);
 }
+
+// ---- the person held by another workstation ----------------------------------------------------
+
+// Another workstation changes the shown person and has not committed yet: "Speichern" waits out
+// the lock and is refused with one message, German first, naming the other workstation, and the
+// person stays in edit with what was typed; once the other workstation is done, it is saved.
+TEST_F(CommandsOnTheServer, APersonHeldByAnotherWorkstationKeepsWhatWasTypedUntilItCanBeSaved)
+{
+    Form_Person->NavigatorEdit->click();
+    Type(Form_Person->DBEdit1, kTyped);
+    Db.StartTransaction();
+    Db.Execute(QStringLiteral("update PERSON set PHONE = '0221 123' where IDM_PERSON = ?"), {Person});
+    Form_Person->ASButtonOK->click();
+    ASSERT_EQ(Boxes.Entries.size(), 1u) << Shown().toStdString();
+    EXPECT_EQ(Boxes.Entries[0].Title, QStringLiteral("Fehler"));
+    EXPECT_TRUE(Boxes.Entries[0].Text.startsWith(QStringLiteral("Speichern der Person ist nicht möglich.\r") +
+                                                 kMsgBusyElsewhereData))
+        << Shown().toStdString();
+    TDataSet &person = DataModul_Notar->ZTablePerson;
+    EXPECT_EQ(person.State(), TDataSetState::Edit);
+    EXPECT_EQ(Form_Person->DBEdit1->text(), kTyped);
+
+    Db.Rollback();
+    Boxes.Entries.clear();
+    Form_Person->ASButtonOK->click();
+    EXPECT_TRUE(Boxes.Entries.empty()) << Shown().toStdString();
+    EXPECT_EQ(person.State(), TDataSetState::Browse);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON where IDM_PERSON = ? and NAME = ?"),
+                    {Person, kTyped}),
+              1);
+}
 } // namespace
