@@ -632,6 +632,14 @@ int ShowPersonForm(int id)
             // said here, or nobody would.
             Guarded([] { Form_Person->ActionNeuAnlegenExecute(); });
         return 0;
+    } catch (const EAbort &) {
+        return -1;
+    } catch (const std::exception &e) {
+        // The persons could not be read (the server gone, for one): said once, instead of the
+        // window staying away, or showing its old person, without a word.
+        WriteLog(QStringLiteral("ShowPersonForm: ") + ErrorMessage(e), 1);
+        ShowError(kMsgPersonsNotRead + ErrorMessage(e));
+        return -1;
     } catch (...) {
         return -1;
     }

@@ -75,6 +75,7 @@ inline const QString kMsgSearchFailed = QStringLiteral("Die Suche konnte nicht a
 inline const QString kMsgDeedGone =
     QStringLiteral("Die Urkunde ist nicht mehr vorhanden; sie wurde an einem anderen Arbeitsplatz gelöscht.");
 // What the person window could not do; the reason follows.
+inline const QString kMsgPersonsNotRead = QStringLiteral("Die Personendaten konnten nicht gelesen werden.\r");
 inline const QString kMsgNewPersonFailed = QStringLiteral("Die neue Person konnte nicht angelegt werden.");
 inline const QString kMsgAddRepresentativeFailed =
     QStringLiteral("Der Vertreter konnte nicht hinzugefügt werden.");

@@ -22,10 +22,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -139,6 +142,11 @@ struct TLineCutCase {
     // What must still be there afterwards (the typed values, as a rule).
     std::function<void(CommandsOnTheServer &)> Kept;
 };
+
+void PrintTo(const TLineCutCase &c, std::ostream *os)
+{
+    *os << c.Command;
+}
 
 class LineCut : public CommandsOnTheServer, public ::testing::WithParamInterface<TLineCutCase>
 {
@@ -277,9 +285,18 @@ TEST_F(CommandsOnTheServer, AYearThatCouldNotBeOpenedLeavesTheShownYearActive)
 {
     TForm_RolleMain &w = *Window;
     Server.Down();
-    EXPECT_FALSE(Guarded([&w] { w.SetActiveYear(kYear - 1); }));
+    WhenModal([](TQVZFORM *dialog) {
+        auto *spin = dialog->findChild<QSpinBox *>(QStringLiteral("SpinEdit1"));
+        ASSERT_NE(spin, nullptr);
+        spin->setValue(kYear - 1);
+        QTest::mouseClick(dialog->findChild<TAdvSmoothButton *>(QStringLiteral("ASButtonOK")),
+                          Qt::LeftButton);
+    });
+    w.Jahr1->trigger();
     ASSERT_EQ(Boxes.Entries.size(), 1u) << Shown().toStdString();
-    EXPECT_TRUE(Boxes.Entries[0].Text.contains(kLineCut));
+    EXPECT_TRUE(
+        Boxes.Entries[0].Text.startsWith(YearNotOpenedMessage(kYear - 1) + QLatin1Char('\r') + kLineCut))
+        << Shown().toStdString();
     EXPECT_EQ(DataModul_Notar->ActiveYear, kYear);
     EXPECT_EQ(w.FActiveYear, kYear);
     EXPECT_EQ(w.Label6->Caption(), ActiveYearLabelCaption(kYear));
@@ -304,6 +321,11 @@ struct TElsewhereCase {
     std::function<void(TForm_RolleMain &)> Run;
     QString Message;
 };
+
+void PrintTo(const TElsewhereCase &c, std::ostream *os)
+{
+    *os << c.Command;
+}
 
 class DeedChangedElsewhere : public CommandsOnTheServer, public ::testing::WithParamInterface<TElsewhereCase>
 {
@@ -366,6 +388,27 @@ TEST_F(CommandsOnTheServer, ADeedClosedElsewhereWhileTypingKeepsWhatWasTyped)
     EXPECT_EQ(DeedField("GEGENSTAND"), kTyped);
     EXPECT_EQ(
         Count(QStringLiteral("select count(*) from URKUNDE where GEGENSTAND = 'Kauf' and READONLY = 1")), 1);
+}
+
+// "Stammdaten" while the server is gone, the person window not yet made: one message says the
+// persons could not be read, instead of nothing happening; once the server is back it opens.
+TEST_F(CommandsOnTheServer, ThePersonWindowThatCannotReadThePersonsSaysSo)
+{
+    delete Form_Person;
+    DataModul_Notar->ZTablePerson.Close();
+    Server.Down();
+    Window->Stammdaten1->trigger();
+    ASSERT_EQ(Boxes.Entries.size(), 1u) << Shown().toStdString();
+    EXPECT_EQ(Boxes.Entries[0].Title, QStringLiteral("Fehler"));
+    EXPECT_TRUE(Boxes.Entries[0].Text.startsWith(kMsgPersonsNotRead + kLineCut)) << Shown().toStdString();
+
+    Server.Up();
+    Boxes.Entries.clear();
+    Window->Stammdaten1->trigger();
+    EXPECT_TRUE(Boxes.Entries.empty()) << Shown().toStdString();
+    ASSERT_NE(Form_Person, nullptr);
+    EXPECT_TRUE(Form_Person->isVisible());
+    EXPECT_TRUE(DataModul_Notar->ZTablePerson.Active());
 }
 
 // ---- the person held by another workstation ----------------------------------------------------
