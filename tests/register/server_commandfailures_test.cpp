@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/u_finddialog.h"
 #include "platform/u_widgets.h"
+#include "register/F_PersonAuswahl.h"
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
@@ -409,6 +410,46 @@ TEST_F(CommandsOnTheServer, ThePersonWindowThatCannotReadThePersonsSaysSo)
     ASSERT_NE(Form_Person, nullptr);
     EXPECT_TRUE(Form_Person->isVisible());
     EXPECT_TRUE(DataModul_Notar->ZTablePerson.Active());
+}
+
+// "Vertreter hinzufügen" whose line is cut after the representative was picked: one message says
+// that the representative was not added and why, and no relation is stored.
+TEST_F(CommandsOnTheServer, ARepresentativeThatCannotBeStoredIsToldOnce)
+{
+    const qint64 relations = Count(QStringLiteral("select count(*) from PERSON2PERSON"));
+    WhenModal([this](TQVZFORM *w) {
+        auto *d = qobject_cast<TForm_PersonAuswahl *>(w);
+        ASSERT_NE(d, nullptr);
+        d->EditKreterium->setText(QStringLiteral("Weber"));
+        d->Search();
+        Server.Down();
+        d->LMDButtonOKClick();
+    });
+    Form_Person->ActionVertreterhinzufuegen->trigger();
+    ASSERT_EQ(Boxes.Entries.size(), 1u) << Shown().toStdString();
+    EXPECT_TRUE(Boxes.Entries[0].Text.startsWith(kMsgAddRepresentativeFailed + QLatin1Char('\r') + kLineCut))
+        << Shown().toStdString();
+    Server.Up();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from PERSON2PERSON")), relations);
+}
+
+// A deed taken into editing while the server is gone is edited all the same (nothing tells the
+// program then that it was closed elsewhere): what is typed is saved once the server is back.
+TEST_F(CommandsOnTheServer, ADeedEditedWhileTheServerIsGoneIsSavedOnceItIsBack)
+{
+    TForm_RolleMain &w = *Window;
+    Server.Down();
+    w.Edit1->trigger();
+    EXPECT_TRUE(Boxes.Entries.empty()) << Shown().toStdString();
+    ASSERT_EQ(Deeds().State(), TDataSetState::Edit);
+    w.DBComboBox1->setEditText(kTyped);
+    emit w.DBComboBox1->lineEdit()->textEdited(kTyped);
+    Server.Up();
+    EXPECT_TRUE(Guarded([this] { Deeds().Post(); }));
+    EXPECT_TRUE(Boxes.Entries.empty()) << Shown().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDE where IDM_URKUNDE = ? and GEGENSTAND = ?"),
+                    {Deed, kTyped}),
+              1);
 }
 
 // ---- the person held by another workstation ----------------------------------------------------
