@@ -390,13 +390,17 @@ void TForm_Person::RefreshDetails()
 
 void TForm_Person::ActionNeuAnlegenExecute()
 {
-    TDataSet &person = Dm().ZTablePerson;
-    if (!person.Active())
-        person.Open();
-    person.Insert();
-    // Stored at once, so that the new person has its key from the start.
-    person.Post();
-    person.Edit();
+    try {
+        TDataSet &person = Dm().ZTablePerson;
+        if (!person.Active())
+            person.Open();
+        person.Insert();
+        // Stored at once, so that the new person has its key from the start.
+        person.Post();
+        person.Edit();
+    } catch (...) {
+        RethrowWithLead(kMsgNewPersonFailed);
+    }
 }
 
 void TForm_Person::NeuanlegenmitKopieren1Click()
@@ -496,6 +500,15 @@ void TForm_Person::ActionVertreterhinzufuegenExecute()
     QString text, address;
     if (SelectPerson(key, text, address, false) != mrOk)
         return;
+    try {
+        AddRepresentative(key);
+    } catch (...) {
+        RethrowWithLead(kMsgAddRepresentativeFailed);
+    }
+}
+
+void TForm_Person::AddRepresentative(int key)
+{
     TDataModul_Notar &dm = Dm();
     const qint64 shown = dm.ZTablePerson.FieldByName(QStringLiteral("IDM_PERSON"))->AsInteger();
     TDataSet &relations = dm.ZTableP2P;
@@ -532,6 +545,7 @@ void TForm_Person::ActionZumVertreterspringenExecute()
 
 void TForm_Person::ActionVertreterenfernenExecute()
 {
+    bool confirmed = false;
     try {
         TDataModul_Notar &dm = Dm();
         const QString name = dm.VertretenDurch.FieldByName(QStringLiteral("NAME"))->AsString();
@@ -540,6 +554,7 @@ void TForm_Person::ActionVertreterenfernenExecute()
         if (ShowMessageBox(QStringLiteral("Vertretung löschen?"),
                            QStringLiteral("Möchten Sie \"") + name +
                                QStringLiteral("\" als Vertretung löschen?")) == mrOk) {
+            confirmed = true;
             TDataSet &relations = dm.ZTableP2P;
             relations.Open();
             const auto close = qScopeGuard([&relations] { relations.Close(); });
@@ -551,6 +566,10 @@ void TForm_Person::ActionVertreterenfernenExecute()
         RefreshDetails();
     } catch (const std::exception &e) {
         WriteLog(kLogNoRepresentative + ErrorMessage(e), 1);
+        // A deletion the user confirmed and that did not happen must not pass for done; a
+        // refusal of the database has said so already (the relation table's delete error).
+        if (confirmed && !dynamic_cast<const EAbort *>(&e))
+            ShowError(kMsgRemoveRepresentativeFailed + ErrorMessage(e));
     }
 }
 
@@ -609,8 +628,18 @@ int ShowPersonForm(int id)
         if (id >= 0)
             Form_Person->GotoPerson(id);
         else if (id == -2)
-            Form_Person->ActionNeuAnlegenExecute();
+            // The search that asked for it has ended: a new person that could not be made is
+            // said here, or nobody would.
+            Guarded([] { Form_Person->ActionNeuAnlegenExecute(); });
         return 0;
+    } catch (const EAbort &) {
+        return -1;
+    } catch (const std::exception &e) {
+        // The persons could not be read (the server gone, for one): said once, instead of the
+        // window staying away, or showing its old person, without a word.
+        WriteLog(QStringLiteral("ShowPersonForm: ") + ErrorMessage(e), 1);
+        ShowError(kMsgPersonsNotRead + ErrorMessage(e));
+        return -1;
     } catch (...) {
         return -1;
     }

@@ -124,6 +124,8 @@ class TForm_Person : public TQVZFORMMODAL, public IPersonControls
     QAction *Command(const char *name, const QString &caption, void (TForm_Person::*handler)(),
                      const QKeySequence &shortcut = QKeySequence());
     void UpdateNavigatorExtras();
+    // Stores the chosen person as a representative of the shown one.
+    void AddRepresentative(int key);
     std::unique_ptr<TDataLink> FNavigatorLink;
 };
 
@@ -133,7 +135,7 @@ extern TForm_Person *Form_Person;
 // Makes the window on first use (and opens its datasets again when a new connection closed them)
 // and shows it in front; then id >= 0 shows that person, id -2
 // creates a new person ("Neu anlegen"), any other id keeps the shown one. Catches every failure:
-// returns -1 then, else 0.
+// returns -1 then, else 0; a failure to read the persons is told with one message.
 int ShowPersonForm(int id);
 
 // The clipboard as the person window uses it. Tests put a stand-in in its place; members left

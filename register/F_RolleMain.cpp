@@ -145,10 +145,24 @@ TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 
 
     FindDialog1 = new TFindDialog(this);
     SetupNumberFindDialog(*FindDialog1);
-    FindDialog1->OnFind = [this] { NumberSearchFind(*FindDialog1); };
+    // A search the database could not serve says so; a refused save of the deed being edited
+    // has told its own reason.
+    FindDialog1->OnFind = [this] {
+        try {
+            NumberSearchFind(*FindDialog1);
+        } catch (...) {
+            RethrowWithLead(kMsgSearchFailed);
+        }
+    };
     FindDialog2 = new TFindDialog(this);
     SetupFullTextFindDialog(*FindDialog2);
-    FindDialog2->OnFind = [this] { FullTextSearchFind(*FindDialog2, FSearchFound); };
+    FindDialog2->OnFind = [this] {
+        try {
+            FullTextSearchFind(*FindDialog2, FSearchFound);
+        } catch (...) {
+            RethrowWithLead(kMsgSearchFailed);
+        }
+    };
 }
 
 TForm_RolleMain::~TForm_RolleMain()
@@ -187,7 +201,7 @@ void TForm_RolleMain::CreateMenus()
     ActionPersonhinzufuegen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     ActionPersonhinzufuegen->setShortcutContext(Qt::WindowShortcut);
     connect(ActionPersonhinzufuegen, &QAction::triggered, this,
-            &TForm_RolleMain::ActionPersonhinzufuegenExecute);
+            [this] { Run(&TForm_RolleMain::ActionPersonhinzufuegenExecute); });
     addAction(ActionPersonhinzufuegen);
 
     ActionPersonentfernen = new QAction(QStringLiteral("Person entfernen"), this);
@@ -512,7 +526,13 @@ void TForm_RolleMain::FillPlaces()
 void TForm_RolleMain::SetActiveYear(int year)
 {
     FActiveYear = year;
-    DataModul_Notar->SetYear(year);
+    try {
+        DataModul_Notar->SetYear(year);
+    } catch (...) {
+        // The data module stays with the year it had; so does the window.
+        FActiveYear = DataModul_Notar->ActiveYear;
+        throw;
+    }
     LabelJahr->setText(YearLabelCaption(year));
     setWindowTitle(MainWindowCaption(year, NotaryData.Name));
     Label6->setText(ActiveYearLabelCaption(year));
@@ -631,7 +651,11 @@ void TForm_RolleMain::Neu1Click()
     if (Today().year() != DataModul_Notar->ActiveYear &&
         ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
         return;
-    DataModul_Notar->NewDeed();
+    try {
+        DataModul_Notar->NewDeed();
+    } catch (...) {
+        RethrowWithLead(kMsgNewDeedFailed);
+    }
 }
 
 void TForm_RolleMain::Edit1Click()
@@ -641,21 +665,33 @@ void TForm_RolleMain::Edit1Click()
 
 void TForm_RolleMain::Abschliessen1Click()
 {
-    DataModul_Notar->CloseDeed();
+    try {
+        DataModul_Notar->CloseDeed();
+    } catch (...) {
+        RethrowWithLead(kMsgCloseDeedFailed);
+    }
 }
 
 void TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute()
 {
-    const TDeedTemplate deedTemplate = DataModul_Notar->ReadDeedTemplate();
-    if (Today().year() != DataModul_Notar->ActiveYear &&
-        ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
-        return;
-    DataModul_Notar->NewDeedFromTemplate(deedTemplate);
+    try {
+        const TDeedTemplate deedTemplate = DataModul_Notar->ReadDeedTemplate();
+        if (Today().year() != DataModul_Notar->ActiveYear &&
+            ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
+            return;
+        DataModul_Notar->NewDeedFromTemplate(deedTemplate);
+    } catch (...) {
+        RethrowWithLead(kMsgTemplateDeedFailed);
+    }
 }
 
 void TForm_RolleMain::Vertretungeinfgen1Click()
 {
-    DataModul_Notar->InsertRepresentationChange();
+    try {
+        DataModul_Notar->InsertRepresentationChange();
+    } catch (...) {
+        RethrowWithLead(kMsgRepresentationChangeFailed);
+    }
 }
 
 void TForm_RolleMain::ActionPersonentfernenExecute()
@@ -696,7 +732,11 @@ void TForm_RolleMain::Jahr1Click()
     // The deeds of the chosen year replace the ones shown: the deed being edited is saved first,
     // and a refused save ends the command with the deed still in edit and the year unchanged.
     PostPendingDeed();
-    SetActiveYear(year);
+    try {
+        SetActiveYear(year);
+    } catch (...) {
+        RethrowWithLead(YearNotOpenedMessage(year));
+    }
 }
 
 void TForm_RolleMain::Konfiguration1Click()

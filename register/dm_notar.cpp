@@ -386,6 +386,10 @@ void TDataModul_Notar::InsertAndCopy(TDataSet &table, const QString &keyField)
         // would write it.
         if (table.State() == TDataSetState::Insert)
             table.Cancel();
+        // No copy was made: said once, unless the table's own error event has said it already.
+        if (!dynamic_cast<const EAbort *>(&e))
+            ShowMessageBoxOK(QStringLiteral("Fehler"),
+                             QStringLiteral("Die Kopie konnte nicht angelegt werden.\r") + ErrorMessage(e));
     }
 }
 

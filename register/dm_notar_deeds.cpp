@@ -22,6 +22,70 @@ const QString kReadOnly = QStringLiteral("READONLY");
 // Why a new deed gets no register number: the one after the last would not fit.
 const QString kMsgNumberTooLarge =
     QStringLiteral("Die nächste Urkundennummer ist zu groß. Bitte die letzte Urkundennummer prüfen.");
+
+void OpenDeedsOfYear(TDataModul_Notar &dm, int year)
+{
+    if (ProgramConfig.DBType == kDBTypeFirebird) {
+        dm.ZQueryUrkunde.Close();
+        dm.ZQueryUrkunde.SetSQL(DeedsOfYearSql(year));
+        dm.ZQueryUrkunde.Open();
+        dm.ZQueryUrkunde.Last();
+    } else {
+        dm.ZTableUrkunde.SetFilter(YearTableFilter(year));
+        dm.ZTableUrkunde.SetFiltered(true);
+        dm.ZTableUrkunde.Refresh();
+        dm.ZTableUrkunde.Open();
+        dm.ZTableUrkunde.Last();
+    }
+    dm.ZQueryAdressrolle.SetSQL(NameRegisterSql(year));
+}
+
+// The deeds of the active year, opened again when a year or a connection that could not be
+// opened left them closed: the command then works on them, or says why it cannot.
+void EnsureDeedsOpen(TDataModul_Notar &dm)
+{
+    if (!dm.DeedsDataSet()->Active())
+        dm.SetYear(dm.ActiveYear);
+}
+
+// What the database holds now of the deed shown, which another workstation may have closed or
+// deleted since this one read it. Unknown when there is no deed to ask about or the database
+// cannot say (the server gone): the save then tells, and keeps what was typed.
+enum class TDeedNow { Open, Closed, Gone, Unknown };
+
+TDeedNow DeedNow(TDataModul_Notar &dm)
+{
+    TDataSet *ds = dm.DeedsDataSet();
+    if (ds->State() != TDataSetState::Browse || ds->IsEmpty())
+        return TDeedNow::Unknown;
+    try {
+        const QVariant key = ds->FieldByName(QStringLiteral("IDM_URKUNDE"))->Value();
+        const TResultSet r = dm.ZConnectionFirebird.Execute(
+            QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?"), {key});
+        if (r.Rows.isEmpty())
+            return TDeedNow::Gone;
+        return r.Rows[0].value(0).toLongLong() != 0 ? TDeedNow::Closed : TDeedNow::Open;
+    } catch (...) {
+        return TDeedNow::Unknown;
+    }
+}
+
+// Before the shown deed is taken into editing or closed: one closed or deleted elsewhere is said
+// so at once, and shown as the database holds it, instead of the user typing into it and the
+// save being refused afterwards.
+bool RefusedAsChangedElsewhere(TDataModul_Notar &dm)
+{
+    const TDeedNow now = DeedNow(dm);
+    if (now == TDeedNow::Open || now == TDeedNow::Unknown)
+        return false;
+    ShowMessageBoxOK(kTitleError, now == TDeedNow::Closed ? kMsgDeedAlreadyClosed : kMsgDeedGone);
+    try {
+        dm.DeedsDataSet()->Refresh();
+    } catch (...) {
+        // The message has said what matters; the next move shows the deeds as they are.
+    }
+    return true;
+}
 } // namespace
 
 QString TDataModul_Notar::YearClause() const
@@ -31,20 +95,23 @@ QString TDataModul_Notar::YearClause() const
 
 void TDataModul_Notar::SetYear(int year)
 {
+    const int previous = ActiveYear;
     ActiveYear = year;
-    if (ProgramConfig.DBType == kDBTypeFirebird) {
-        ZQueryUrkunde.Close();
-        ZQueryUrkunde.SetSQL(DeedsOfYearSql(year));
-        ZQueryUrkunde.Open();
-        ZQueryUrkunde.Last();
-    } else {
-        ZTableUrkunde.SetFilter(YearTableFilter(year));
-        ZTableUrkunde.SetFiltered(true);
-        ZTableUrkunde.Refresh();
-        ZTableUrkunde.Open();
-        ZTableUrkunde.Last();
+    try {
+        OpenDeedsOfYear(*this, year);
+    } catch (...) {
+        // A year that could not be opened does not become the active year: the deeds, their
+        // numbering and the name register stay with the year the window shows.
+        if (previous != 0 && previous != year) {
+            ActiveYear = previous;
+            try {
+                OpenDeedsOfYear(*this, previous);
+            } catch (...) {
+                // Opened again by the next deed command (EnsureDeedsOpen).
+            }
+        }
+        throw;
     }
-    ZQueryAdressrolle.SetSQL(NameRegisterSql(year));
 }
 
 bool TDataModul_Notar::IsDeedOpen()
@@ -190,6 +257,7 @@ void TDataModul_Notar::NewDeed()
 {
     // Append refreshes the deeds itself before it numbers the new one (and first saves a pending
     // edit, as a refresh would).
+    EnsureDeedsOpen(*this);
     TDataSet *ds = DeedsDataSet();
     ds->Append();
     ds->Post();
@@ -198,17 +266,20 @@ void TDataModul_Notar::NewDeed()
 
 void TDataModul_Notar::EditDeed()
 {
-    if (IsDeedOpen())
-        DeedsDataSet()->Edit();
+    EnsureDeedsOpen(*this);
+    if (!IsDeedOpen() || RefusedAsChangedElsewhere(*this))
+        return;
+    DeedsDataSet()->Edit();
 }
 
 void TDataModul_Notar::CloseDeed()
 {
+    EnsureDeedsOpen(*this);
     TDataSet *ds = DeedsDataSet();
     // A year without deeds has nothing to close; Edit would make an empty deed, closed for ever.
     if (ds->IsEmpty() && ds->State() != TDataSetState::Insert)
         return;
-    if (!IsDeedOpen())
+    if (!IsDeedOpen() || RefusedAsChangedElsewhere(*this))
         return;
     ds->Edit();
     ds->FieldByName(kReadOnly)->SetAsInteger(1);
@@ -217,6 +288,7 @@ void TDataModul_Notar::CloseDeed()
 
 TDeedTemplate TDataModul_Notar::ReadDeedTemplate()
 {
+    EnsureDeedsOpen(*this);
     TDataSet *ds = DeedsDataSet();
     TDeedTemplate t;
     t.Gegenstand = ds->FieldByName(kSubject)->AsString();
@@ -260,6 +332,7 @@ void TDataModul_Notar::NewDeedFromTemplate(const TDeedTemplate &t)
 
 void TDataModul_Notar::InsertRepresentationChange()
 {
+    EnsureDeedsOpen(*this);
     TDataSet *ds = DeedsDataSet();
     ds->Append();
     ds->FieldByName(kNumber)->SetAsString(QString());

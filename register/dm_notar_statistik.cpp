@@ -1,5 +1,6 @@
 // The statistics of the active year: deeds per subject.
 #include "base/u_logfile.h"
+#include "platform/exceptions.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
 
@@ -73,6 +74,10 @@ void TDataModul_Notar::RefreshStatistik()
     // main window and the person window are put back where they were.
     const TPlaces places = RememberPlaces(*this);
     ConnectDatabase(ProgramConfig.ConnectionString);
+    // The failed connection has been told with its own message: the statistics end there
+    // instead of adding a second message about the missing connection.
+    if (ConnectFailed)
+        throw EAbort(QStringLiteral("Statistik: keine Verbindung zur Datenbank.").toStdString());
     ReturnToPlaces(*this, places);
     ZQueryStatistik.Close();
     // count(*) counts the deeds: count(GEGENSTAND) would count no NULLs, and the row of the deeds

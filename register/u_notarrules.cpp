@@ -292,6 +292,11 @@ QString NewDeedOtherYearQuestion(int activeYear)
            QString::number(activeYear) + QStringLiteral(" neu anlegen?");
 }
 
+QString YearNotOpenedMessage(int year)
+{
+    return QStringLiteral("Das Jahr %1 konnte nicht geöffnet werden.").arg(year);
+}
+
 QString RemoveParticipantQuestion(const QString &personText)
 {
     return QStringLiteral("Möchten Sie \"") + personText +

@@ -63,6 +63,24 @@ inline const QString kMsgPersonNotEntered =
 
 // Main window
 inline const QString kMsgCannotOpenDatabase = QStringLiteral("Kann Datenbank nicht öffnen!");
+// What a main window command could not do; the reason follows.
+inline const QString kMsgNewDeedFailed = QStringLiteral("Die neue Urkunde konnte nicht angelegt werden.");
+inline const QString kMsgCloseDeedFailed = QStringLiteral("Die Urkunde konnte nicht abgeschlossen werden.");
+inline const QString kMsgTemplateDeedFailed =
+    QStringLiteral("Die Urkunde konnte nicht aus der Vorlage angelegt werden.");
+inline const QString kMsgRepresentationChangeFailed =
+    QStringLiteral("Der Vertreterwechsel konnte nicht eingetragen werden.");
+inline const QString kMsgSearchFailed = QStringLiteral("Die Suche konnte nicht ausgeführt werden.");
+// A deed that another workstation deleted after this one read it.
+inline const QString kMsgDeedGone =
+    QStringLiteral("Die Urkunde ist nicht mehr vorhanden; sie wurde an einem anderen Arbeitsplatz gelöscht.");
+// What the person window could not do; the reason follows.
+inline const QString kMsgPersonsNotRead = QStringLiteral("Die Personendaten konnten nicht gelesen werden.\r");
+inline const QString kMsgNewPersonFailed = QStringLiteral("Die neue Person konnte nicht angelegt werden.");
+inline const QString kMsgAddRepresentativeFailed =
+    QStringLiteral("Der Vertreter konnte nicht hinzugefügt werden.");
+inline const QString kMsgRemoveRepresentativeFailed =
+    QStringLiteral("Die Vertretung konnte nicht gelöscht werden.\r");
 // Log text of a failed "Person entfernen"; the error's message follows without a separator.
 inline const QString kLogRemoveParticipantFailed = QStringLiteral("Exception: PersonentfernenExecute");
 
@@ -212,6 +230,9 @@ QColor ActiveYearLabelColor(int activeYear, const QDate &today);
 
 // The question before a new deed (or a deed from a template) when today lies in another year.
 QString NewDeedOtherYearQuestion(int activeYear);
+
+// The year picked in the year dialog could not be opened: "Das Jahr 2024 konnte nicht geöffnet werden."
+QString YearNotOpenedMessage(int year);
 
 // The question before a participant row is removed.
 QString RemoveParticipantQuestion(const QString &personText);

@@ -310,10 +310,10 @@ TEST_F(Statistik, AfterwardsTheDeedShownAndThePersonWindowsPersonAreShownAgain)
     delete Form_Person;
 }
 
-TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)
+TEST_F(Statistik, AFailedReconnectionIsToldOnceAndTheDialogStillOpens)
 {
-    // A connection string that cannot be reached: the reconnection speaks first (answered with
-    // Abbruch), then the query that cannot run reaches the handler of uncaught errors.
+    // A connection string that cannot be reached: the reconnection says so (answered with
+    // Abbruch), and that is the one message: no second one about the query that had no connection.
     ProgramConfig.ConnectionString = "nirgendwo.invalid=/srv/NOTAR.FDB";
     Messages.DefaultAnswer = 2;
     int rows = -1;
@@ -323,9 +323,9 @@ TEST_F(Statistik, QueryFailureGoesToTheErrorHandlerAndTheDialogStillOpens)
     });
     EXPECT_EQ(ShowStatistik(), 1);
     EXPECT_EQ(rows, 0);
-    ASSERT_EQ(Messages.Entries.size(), 2u);
+    ASSERT_EQ(Messages.Entries.size(), 1u);
     EXPECT_TRUE(Messages.Entries[0].Text.startsWith("Verbindung zum DB-Server ist nicht möglich."));
-    EXPECT_EQ(Messages.Entries[1].Title, "Fehler");
+    EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
 }
 // Through the platform's own save dialog: the name is trimmed before the dialog adds ".xls".
 TEST_F(Statistik, ExportNameTypedWithBlanksIsTrimmedBeforeTheExtension)
