@@ -41,7 +41,11 @@ void TForm_PersonAuswahl::Search()
 {
     QString number, name, firstName;
     SplitSearchText(TrimControl(EditKreterium->text()), number, name, firstName);
-    DataModul_Notar->SearchPersons(number, name, firstName, FSortField);
+    try {
+        DataModul_Notar->SearchPersons(number, name, firstName, FSortField);
+    } catch (...) {
+        RethrowWithLead(QStringLiteral("Die Personensuche konnte nicht ausgeführt werden."));
+    }
 }
 
 void TForm_PersonAuswahl::ASBNeuAnlegenClick()

@@ -219,8 +219,8 @@ void TForm_PreViewAdressrolle::AdvSmoothButton3Click()
         (participants.State() == TDataSetState::Edit || participants.State() == TDataSetState::Insert))
         participants.Cancel();
     TConnection &connection = dm.ZConnectionFirebird;
-    connection.StartTransaction();
     try {
+        connection.StartTransaction();
         if (isDeed) {
             if (key.isNull())
                 throw EDatabaseError(QStringLiteral("Die Urkunde %1 hat keinen Schlüssel.").arg(number));
@@ -229,8 +229,13 @@ void TForm_PreViewAdressrolle::AdvSmoothButton3Click()
         ds->Delete();
         connection.Commit();
     } catch (...) {
-        // Either the deed goes with all its participant rows or nothing goes.
-        connection.Rollback();
+        // Either the deed goes with all its participant rows or nothing goes. A connection that
+        // is gone has dropped the transaction itself.
+        try {
+            if (connection.InTransaction())
+                connection.Rollback();
+        } catch (...) {
+        }
         try {
             ds->Refresh();
             if (participants.Active())

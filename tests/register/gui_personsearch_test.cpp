@@ -153,7 +153,15 @@ TEST_F(SelectPersonTest, CancelAndAFailedSearchGiveNothing)
     EXPECT_EQ(Select(false,
                      [](TForm_PersonAuswahl *d) {
                          d->FSortField = "NOSUCHCOLUMN";
-                         EXPECT_THROW(d->Search(), EDatabaseError);
+                         try {
+                             d->Search();
+                             ADD_FAILURE() << "the search did not fail";
+                         } catch (const std::exception &e) {
+                             // Said in German first, the database's words after it.
+                             EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(
+                                 QStringLiteral("Die Personensuche konnte nicht ausgeführt werden.")))
+                                 << e.what();
+                         }
                          d->LMDButtonOKClick();
                      }),
               2)
