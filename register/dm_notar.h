@@ -47,6 +47,13 @@ class EDeedClosed : public std::runtime_error
     EDeedClosed() : std::runtime_error("Urkunde ist bereits abgelossen.") {}
 };
 
+// The same for a deed deleted meanwhile (by another workstation).
+class EDeedGone : public std::runtime_error
+{
+  public:
+    EDeedGone() : std::runtime_error("Die Urkunde ist nicht mehr vorhanden.") {}
+};
+
 struct TNewDeedNumber; // register/u_notarrules.h
 
 // The program's own table that a new deed holds while its register number is given, with the

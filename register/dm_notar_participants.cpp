@@ -150,6 +150,10 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
         // Another workstation closed the deed after this one read it.
         ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
         RefreshDeedsAfterRefusal();
+    } catch (const EDeedGone &) {
+        // Or deleted it.
+        ShowMessageBoxOK(kTitleError, kMsgDeedGone);
+        RefreshDeedsAfterRefusal();
     } catch (const EAbort &) {
         // Refused with its own message (or none wanted).
     } catch (const std::exception &e) {
@@ -196,6 +200,9 @@ void TDataModul_Notar::DeleteCurrentParticipant()
     } catch (const EDeedClosed &) {
         ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
         RefreshDeedsAfterRefusal();
+    } catch (const EDeedGone &) {
+        ShowMessageBoxOK(kTitleError, kMsgDeedGone);
+        RefreshDeedsAfterRefusal();
     }
 }
 
@@ -210,7 +217,7 @@ void TDataModul_Notar::ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &ds, TRowC
     const TResultSet r = ZConnectionFirebird.Execute(
         QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?") + lock, {deed});
     if (r.Rows.isEmpty())
-        throw EDatabaseError(kMsgNoDeed);
+        throw EDeedGone();
     if (r.Rows[0].value(0).toLongLong() != 0)
         throw EDeedClosed();
 }

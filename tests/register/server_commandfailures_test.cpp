@@ -371,6 +371,20 @@ TEST_P(DeedChangedElsewhere, IsSaidAtOnceAndNotTakenIntoEditing)
 INSTANTIATE_TEST_SUITE_P(MainWindow, DeedChangedElsewhere, ::testing::ValuesIn(kElsewhereCases),
                          [](const auto &info) { return std::string(info.param.Command); });
 
+// A person entered into a deed that another workstation deleted (a participant removed goes the
+// same way):
+// one message that the deed is gone, nothing written, and the window no longer shows the deed.
+TEST_F(CommandsOnTheServer, ParticipantsOfADeedDeletedElsewhereSayTheDeedIsGone)
+{
+    Db.Execute(QString::fromLatin1(kDeleteElsewhere), {Deed});
+    Form_Person->ASBPersonToUrkunde->click(); // the representative question, answered OK
+    ASSERT_EQ(Boxes.Entries.size(), 2u) << Shown().toStdString();
+    EXPECT_EQ(Boxes.Entries[1].Title, QStringLiteral("Fehler"));
+    EXPECT_EQ(Boxes.Entries[1].Text, kMsgDeedGone);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from URKUNDEBETEIDIGTE")), 0);
+    EXPECT_FALSE(Deeds().Locate(QStringLiteral("IDM_URKUNDE"), Deed));
+}
+
 // Closed elsewhere while this workstation was already typing: the save is refused with one
 // message naming the other workstation, and the deed stays in edit with what was typed, so that
 // nothing goes without the user's word; the closed deed in the database stays as it was.
