@@ -31,25 +31,13 @@ class DialogEndingE2E : public ::testing::Test
     // The register as the program would make it, with a subject list in it.
     static bool Prepare(const TProgramCopy &copy)
     {
-        QDir().mkpath(copy.Folder() + QStringLiteral("/DATABASE"));
-        if (!QFile::copy(copy.Folder() + QStringLiteral("/EmptyDB/NOTAR.FDB"), copy.DefaultDatabase()))
-            return false;
-        QFile::setPermissions(copy.DefaultDatabase(), QFile::ReadOwner | QFile::WriteOwner);
-        IsqlQuery(copy.DefaultDatabase(),
-                  QStringLiteral("delete from VORFALL;\n"
-                                 "insert into VORFALL (IDM_VORFALL, TEXT) values (1, 'Kaufvertrag');\n"
-                                 "commit"));
-        return true;
+        return copy.MakeDefaultDatabase(
+            QStringLiteral("delete from VORFALL;\n"
+                           "insert into VORFALL (IDM_VORFALL, TEXT) values (1, 'Kaufvertrag');\n"
+                           "commit"));
     }
 
-    // The one value of a query whose first column is '#'.
-    static std::string Value(const TProgramCopy &copy, const QString &sql)
-    {
-        for (const QString &line : IsqlQuery(copy.DefaultDatabase(), QStringLiteral("select '#', ") + sql))
-            if (line.startsWith(QLatin1Char('#')))
-                return line.mid(1).simplified().toStdString();
-        return std::string();
-    }
+    static std::string Value(const TProgramCopy &copy, const QString &sql) { return copy.DatabaseValue(sql); }
 
     // Types the text into the control that has the focus and opens its context menu, and waits
     // for a window to come up: the menu, or the completion list that the text brought up in a file

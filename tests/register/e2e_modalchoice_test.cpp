@@ -25,22 +25,10 @@ class ModalChoiceE2E : public ::testing::Test
     // The register as the program would make it, with the rows of the test in it.
     static bool Prepare(const TProgramCopy &copy, const QStringList &statements)
     {
-        QDir().mkpath(copy.Folder() + QStringLiteral("/DATABASE"));
-        if (!QFile::copy(copy.Folder() + QStringLiteral("/EmptyDB/NOTAR.FDB"), copy.DefaultDatabase()))
-            return false;
-        QFile::setPermissions(copy.DefaultDatabase(), QFile::ReadOwner | QFile::WriteOwner);
-        IsqlQuery(copy.DefaultDatabase(), statements.join(QStringLiteral(";\n")));
-        return true;
+        return copy.MakeDefaultDatabase(statements.join(QStringLiteral(";\n")));
     }
 
-    // The one value of a query whose first column is '#'.
-    static std::string Value(const TProgramCopy &copy, const QString &sql)
-    {
-        for (const QString &line : IsqlQuery(copy.DefaultDatabase(), QStringLiteral("select '#', ") + sql))
-            if (line.startsWith(QLatin1Char('#')))
-                return line.mid(1).simplified().toStdString();
-        return std::string();
-    }
+    static std::string Value(const TProgramCopy &copy, const QString &sql) { return copy.DatabaseValue(sql); }
 
     // "&OK" of a dialog with "&Abbruch" beside it: bottom panel 66 pixels high, buttons 100 x 56,
     // 10 pixels apart and from the right edge.

@@ -99,6 +99,25 @@ QString TProgramCopy::LogText() const
     return text;
 }
 
+bool TProgramCopy::MakeDefaultDatabase(const QString &script) const
+{
+    QDir().mkpath(FDir.filePath(QStringLiteral("DATABASE")));
+    if (!QFile::copy(FDir.filePath(QStringLiteral("EmptyDB/NOTAR.FDB")), DefaultDatabase()))
+        return false;
+    QFile::setPermissions(DefaultDatabase(), QFile::ReadOwner | QFile::WriteOwner);
+    if (!script.isEmpty())
+        IsqlQuery(DefaultDatabase(), script);
+    return true;
+}
+
+std::string TProgramCopy::DatabaseValue(const QString &rest) const
+{
+    for (const QString &line : IsqlQuery(DefaultDatabase(), QStringLiteral("select '#', ") + rest))
+        if (line.startsWith(QLatin1Char('#')))
+            return line.mid(1).simplified().toStdString();
+    return std::string();
+}
+
 TRunningProgram::TRunningProgram(const TProgramCopy &copy, const QString &display) : FDisplay(display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

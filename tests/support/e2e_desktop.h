@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 // An Xvfb server on a free display; stopped when the object goes.
 class TXvfb
@@ -38,6 +39,12 @@ class TProgramCopy
     void WriteFile(const QString &relativePath, const QByteArray &content) const;
     // Every log file of the copy, joined, as UTF-8 text.
     QString LogText() const;
+    // The program's default database made from the template as the program makes it (0600), with
+    // the isql script run on it; false when the template cannot be copied.
+    bool MakeDefaultDatabase(const QString &script = QString()) const;
+    // The one value of "select '#', <rest>" read from the default database while the program is
+    // not running; empty when there is none.
+    std::string DatabaseValue(const QString &rest) const;
 
   private:
     QTemporaryDir FDir;
