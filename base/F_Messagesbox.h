@@ -38,7 +38,6 @@ class TForm_Messagebox : public TQVZFORMMODAL
     QSize FFrameFitted;
     bool FFitted = false;
     QSize FDesignSize; // the size before any text: the least the box has
-
 };
 
 // Shows the message with "&OK" and "&Abbruch"; returns the modal result (1 OK, 2 cancel).

@@ -25,6 +25,17 @@ void HandleException(std::exception_ptr error) noexcept;
 // the program refused), go on as they are.
 [[noreturn]] void RethrowWithLead(const QString &lead);
 
+// Runs one step of a command and returns what it returns; a failure ends the command with lead
+// before the error's own text, as RethrowWithLead does.
+template <class F> decltype(auto) WithLead(const QString &lead, F &&step)
+{
+    try {
+        return std::forward<F>(step)();
+    } catch (...) {
+        RethrowWithLead(lead);
+    }
+}
+
 // Runs a command handler; returns false when it ended with an error (handled already).
 bool Guarded(const std::function<void()> &handler) noexcept;
 

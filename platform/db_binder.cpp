@@ -367,6 +367,30 @@ std::vector<TDBBinder::TPendingText> TDBBinder::PendingTexts() const
     return pending;
 }
 
+void TDBBinder::Retype(QWidget *control, const QString &text)
+{
+    const TBinding *b = Find(control);
+    if (!b || !b->Control)
+        return;
+    switch (b->Kind) {
+    case TKind::LineEdit:
+    case TKind::Date:
+        static_cast<QLineEdit *>(control)->setText(text);
+        break;
+    case TKind::ComboBox:
+        static_cast<QComboBox *>(control)->setEditText(text);
+        break;
+    case TKind::PlainText:
+        // A memo takes every change of its text as typed.
+        static_cast<QPlainTextEdit *>(control)->setPlainText(text);
+        return;
+    case TKind::RichText:
+        static_cast<QTextEdit *>(control)->setPlainText(text);
+        return;
+    }
+    UserEdited(control);
+}
+
 void TDBBinder::ApplyMaxLength(TBinding &b, TField *field)
 {
     if (!field || field->DataType() != TFieldType::String)

@@ -96,6 +96,9 @@ class TDBBinder : public QObject, private TDataLink
         QString Problem;
     };
     std::vector<TPendingText> PendingTexts() const;
+    // Puts text into a bound control as if the user had typed it: taken as the user's edit, to be
+    // written (or refused again) when the record is saved.
+    void Retype(QWidget *control, const QString &text);
     // Shows the current record's values in every control.
     void Load();
 

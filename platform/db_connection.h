@@ -26,7 +26,10 @@ enum class TDbErrorKind {
     Busy,
     // The database file is open in another process's embedded engine (or a server's), which
     // holds it for itself alone.
-    InUse
+    InUse,
+    // A foreign key refused the change: a row that others still refer to, or a row referring to
+    // one that is not there.
+    ForeignKey
 };
 
 // Every failure of the database layer: connect, statement, commit, bad parameter.

@@ -566,6 +566,8 @@ TDbErrorKind FirebirdErrorKind(const ISC_STATUS *status)
                 return TDbErrorKind::ConnectionLost;
             case isc_already_opened:
                 return TDbErrorKind::InUse;
+            case isc_foreign_key:
+                return TDbErrorKind::ForeignKey;
             case isc_deadlock:
             case isc_update_conflict:
             case isc_lock_conflict:

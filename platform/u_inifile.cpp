@@ -314,6 +314,26 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
     return s >= 0 && FindKey(s, key) >= 0;
 }
 
+QList<char32_t> TIniFile::UnstorableCharacters(const QString &value) const
+{
+    QList<char32_t> refused;
+    const auto refuse = [&refused](char32_t c) {
+        if (!refused.contains(c))
+            refused << c;
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c == u'\r' || c == u'\n' || c.isSurrogate())
+            refuse(c.unicode());
+    }
+    if (KeptInCp1252())
+        for (char32_t c : Cp1252Unmappable(value))
+            refuse(c);
+    return refused;
+}
+
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     const auto breaks = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };

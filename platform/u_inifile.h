@@ -5,6 +5,7 @@
 // and leaves all other lines exactly as they were: their text, their encoding (UTF-8 when the file
 // was valid UTF-8, otherwise Windows-1252) and their line ends.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -59,6 +60,14 @@ class TIniFile
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);
+
+    // The characters of value that this file cannot hold, each once, in order: a line break (it
+    // would end the value's line), half a character, and in a file kept in Windows-1252 every
+    // letter that the code page lacks. Empty when the value can be written.
+    QList<char32_t> UnstorableCharacters(const QString &value) const;
+    // Whether the file is an older one kept in Windows-1252 (its bytes are no valid UTF-8); a new
+    // file and a UTF-8 one hold every letter.
+    bool KeptInCp1252() const { return FEncoding == TEncoding::Cp1252; }
 
   private:
     struct TLine {

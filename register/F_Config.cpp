@@ -2,8 +2,8 @@
 
 #include "base/F_Messagesbox.h"
 #include "base/dm_basis.h"
-#include "platform/u_cp1252.h"
 #include "platform/u_filenameedit.h"
+#include "platform/u_inifile.h"
 #include "platform/u_strings.h"
 #include "platform/u_styler.h"
 #include "platform/u_widgets.h"
@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -32,19 +31,6 @@ QLineEdit *NotaryEdit(const char *name, QWidget *parent)
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(TNotaryData::MaxLength);
     return edit;
-}
-
-// Whether the settings file is an older one in Windows-1252 (its bytes are no valid UTF-8): the
-// INI file class keeps such a file in that encoding, and refuses a value it cannot hold. A new file
-// and a UTF-8 one hold every letter.
-bool SettingsFileIsCp1252()
-{
-    QFile file(VelloranConfigFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bool utf8 = true;
-    FromUtf8OrCp1252(file.readAll(), &utf8);
-    return !utf8;
 }
 
 // Tab captions are shown without their "&": the pager's captions make no Alt shortcuts.
@@ -220,29 +206,11 @@ bool TFORM_NotarConfig::TypedTextsFit()
             field.Edit->setText(cleaned);
     }
     // Checked before anything is written, so that a refusal leaves the file as it was, whole,
-    // and names every field and character at once (the invisible ones by their code): a line
-    // break, which would end the line of the value, half a character (it would become a
-    // replacement sign), and in an older file of the Windows-1252 code page every letter that the
-    // code page lacks.
-    const bool cp1252 = SettingsFileIsCp1252();
+    // and names every field and character at once (the invisible ones by their code).
+    const TIniFile file(VelloranConfigFileName());
     QStringList problems;
     for (const auto &field : fields) {
-        const QString text = field.Edit->text();
-        QList<char32_t> refused;
-        const auto refuse = [&refused](char32_t c) {
-            if (!refused.contains(c))
-                refused << c;
-        };
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                ++i;
-            else if (c == u'\r' || c == u'\n' || c.isSurrogate())
-                refuse(c.unicode());
-        }
-        if (cp1252)
-            for (char32_t c : Cp1252Unmappable(text))
-                refuse(c);
+        const QList<char32_t> refused = file.UnstorableCharacters(field.Edit->text());
         if (!refused.isEmpty())
             problems << QStringLiteral("Das Feld \"%1\" enthält Zeichen, die die Datei nicht speichern "
                                        "kann: %2.")
@@ -251,7 +219,7 @@ bool TFORM_NotarConfig::TypedTextsFit()
     if (problems.isEmpty())
         return true;
     const QString codePage =
-        cp1252 ? QStringLiteral("Die Datei ist in Windows-1252 geschrieben. ") : QString();
+        file.KeptInCp1252() ? QStringLiteral("Die Datei ist in Windows-1252 geschrieben. ") : QString();
     ShowError(QStringLiteral("Die Einstellungen werden nicht gespeichert:\r%1\r\r%2\r%3Bitte ersetzen Sie "
                              "diese Zeichen.")
                   .arg(VelloranConfigFileName(), problems.join(QLatin1Char('\r')), codePage));

@@ -41,11 +41,8 @@ void TForm_PersonAuswahl::Search()
 {
     QString number, name, firstName;
     SplitSearchText(TrimControl(EditKreterium->text()), number, name, firstName);
-    try {
-        DataModul_Notar->SearchPersons(number, name, firstName, FSortField);
-    } catch (...) {
-        RethrowWithLead(QStringLiteral("Die Personensuche konnte nicht ausgeführt werden."));
-    }
+    WithLead(QStringLiteral("Die Personensuche konnte nicht ausgeführt werden."),
+             [&] { DataModul_Notar->SearchPersons(number, name, firstName, FSortField); });
 }
 
 void TForm_PersonAuswahl::ASBNeuAnlegenClick()

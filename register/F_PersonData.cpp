@@ -390,7 +390,7 @@ void TForm_Person::RefreshDetails()
 
 void TForm_Person::ActionNeuAnlegenExecute()
 {
-    try {
+    WithLead(kMsgNewPersonFailed, [] {
         TDataSet &person = Dm().ZTablePerson;
         if (!person.Active())
             person.Open();
@@ -398,9 +398,7 @@ void TForm_Person::ActionNeuAnlegenExecute()
         // Stored at once, so that the new person has its key from the start.
         person.Post();
         person.Edit();
-    } catch (...) {
-        RethrowWithLead(kMsgNewPersonFailed);
-    }
+    });
 }
 
 void TForm_Person::NeuanlegenmitKopieren1Click()
@@ -500,11 +498,7 @@ void TForm_Person::ActionVertreterhinzufuegenExecute()
     QString text, address;
     if (SelectPerson(key, text, address, false) != mrOk)
         return;
-    try {
-        AddRepresentative(key);
-    } catch (...) {
-        RethrowWithLead(kMsgAddRepresentativeFailed);
-    }
+    WithLead(kMsgAddRepresentativeFailed, [this, key] { AddRepresentative(key); });
 }
 
 void TForm_Person::AddRepresentative(int key)

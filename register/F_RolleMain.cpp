@@ -147,21 +147,11 @@ TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 
     SetupNumberFindDialog(*FindDialog1);
     // A search the database could not serve says so; a refused save of the deed being edited
     // has told its own reason.
-    FindDialog1->OnFind = [this] {
-        try {
-            NumberSearchFind(*FindDialog1);
-        } catch (...) {
-            RethrowWithLead(kMsgSearchFailed);
-        }
-    };
+    FindDialog1->OnFind = [this] { WithLead(kMsgSearchFailed, [this] { NumberSearchFind(*FindDialog1); }); };
     FindDialog2 = new TFindDialog(this);
     SetupFullTextFindDialog(*FindDialog2);
     FindDialog2->OnFind = [this] {
-        try {
-            FullTextSearchFind(*FindDialog2, FSearchFound);
-        } catch (...) {
-            RethrowWithLead(kMsgSearchFailed);
-        }
+        WithLead(kMsgSearchFailed, [this] { FullTextSearchFind(*FindDialog2, FSearchFound); });
     };
 }
 
@@ -651,11 +641,7 @@ void TForm_RolleMain::Neu1Click()
     if (Today().year() != DataModul_Notar->ActiveYear &&
         ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
         return;
-    try {
-        DataModul_Notar->NewDeed();
-    } catch (...) {
-        RethrowWithLead(kMsgNewDeedFailed);
-    }
+    WithLead(kMsgNewDeedFailed, [] { DataModul_Notar->NewDeed(); });
 }
 
 void TForm_RolleMain::Edit1Click()
@@ -665,33 +651,23 @@ void TForm_RolleMain::Edit1Click()
 
 void TForm_RolleMain::Abschliessen1Click()
 {
-    try {
-        DataModul_Notar->CloseDeed();
-    } catch (...) {
-        RethrowWithLead(kMsgCloseDeedFailed);
-    }
+    WithLead(kMsgCloseDeedFailed, [] { DataModul_Notar->CloseDeed(); });
 }
 
 void TForm_RolleMain::ActionUrkundealsVorlageuebernehmenExecute()
 {
-    try {
+    WithLead(kMsgTemplateDeedFailed, [] {
         const TDeedTemplate deedTemplate = DataModul_Notar->ReadDeedTemplate();
         if (Today().year() != DataModul_Notar->ActiveYear &&
             ShowMessageBox(kTitleHint, NewDeedOtherYearQuestion(DataModul_Notar->ActiveYear)) != mrOk)
             return;
         DataModul_Notar->NewDeedFromTemplate(deedTemplate);
-    } catch (...) {
-        RethrowWithLead(kMsgTemplateDeedFailed);
-    }
+    });
 }
 
 void TForm_RolleMain::Vertretungeinfgen1Click()
 {
-    try {
-        DataModul_Notar->InsertRepresentationChange();
-    } catch (...) {
-        RethrowWithLead(kMsgRepresentationChangeFailed);
-    }
+    WithLead(kMsgRepresentationChangeFailed, [] { DataModul_Notar->InsertRepresentationChange(); });
 }
 
 void TForm_RolleMain::ActionPersonentfernenExecute()
@@ -732,11 +708,7 @@ void TForm_RolleMain::Jahr1Click()
     // The deeds of the chosen year replace the ones shown: the deed being edited is saved first,
     // and a refused save ends the command with the deed still in edit and the year unchanged.
     PostPendingDeed();
-    try {
-        SetActiveYear(year);
-    } catch (...) {
-        RethrowWithLead(YearNotOpenedMessage(year));
-    }
+    WithLead(YearNotOpenedMessage(year), [this, year] { SetActiveYear(year); });
 }
 
 void TForm_RolleMain::Konfiguration1Click()

@@ -410,15 +410,13 @@ void TDataModul_Notar::ZTablePersonAfterRefresh(TDataSet &)
 namespace
 {
 // Whether a refused delete is the database keeping a person that deeds or representations still
-// refer to. Firebird says so by its own code; what the other kinds report is taken for that, as
+// refer to. The Firebird driver names that refusal; what the other kinds report is taken for it, as
 // it always was.
 bool StillReferredTo(const EDatabaseError &error)
 {
-    constexpr int firebirdFirstCode = 335544320;
-    constexpr int firebirdForeignKey = 335544466; // violation of a FOREIGN KEY constraint
-    if (error.Kind() != TDbErrorKind::Other)
-        return false;
-    return error.ErrorCode() < firebirdFirstCode || error.ErrorCode() == firebirdForeignKey;
+    if (ProgramConfig.DBType == kDBTypeFirebird)
+        return error.Kind() == TDbErrorKind::ForeignKey;
+    return error.Kind() == TDbErrorKind::Other;
 }
 } // namespace
 

@@ -40,21 +40,21 @@ extern IPersonControls *PersonControlsWindow;
 void SetDeedControlsReadOnly(bool readOnly);
 void SetPersonControlsReadOnly(bool readOnly);
 
-// A change refused because the deed was closed meanwhile (by another workstation) in the database.
-class EDeedClosed : public std::runtime_error
+// A change refused because the deed was closed or deleted meanwhile (by another workstation) in
+// the database; what() is the message that tells the user so.
+class EDeedNotOpen : public std::runtime_error
 {
   public:
-    EDeedClosed() : std::runtime_error("Urkunde ist bereits abgelossen.") {}
-};
+    explicit EDeedNotOpen(bool gone);
+    bool Gone() const { return FGone; }
 
-// The same for a deed deleted meanwhile (by another workstation).
-class EDeedGone : public std::runtime_error
-{
-  public:
-    EDeedGone() : std::runtime_error("Die Urkunde ist nicht mehr vorhanden.") {}
+  private:
+    bool FGone;
 };
 
 struct TNewDeedNumber; // register/u_notarrules.h
+class TDBBinder;       // platform/db_binder.h
+class QWidget;
 
 // The program's own table that a new deed holds while its register number is given, with the
 // Firebird kind; made when a database lacks it (dm_notar_numbering.cpp).
@@ -239,7 +239,7 @@ class TDataModul_Notar : public QObject
     void ZTableUrkundeBeteiligtePostError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     void ZTableUrkundeBeteiligteDeleteError(TDataSet &dataSet, EDatabaseError &error, TDataAction &action);
     // Inside the transaction that enters or removes a participant for the user: the deed, read and
-    // locked in the database, must still be open (EDeedClosed otherwise).
+    // locked in the database, must still be open (EDeedNotOpen otherwise).
     void ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &dataSet, TRowChange change);
 
     // The representative picker: shows the rows of the open person query and gives the ticked
@@ -257,6 +257,16 @@ class TDataModul_Notar : public QObject
     bool FCheckDeedOpen = false;     // participant writes of the user's commands check the deed
     // The program writes the default subject list itself: a refusal is only logged.
     bool FWritingDefaultSubjects = false;
+    // Raises EDeedNotOpen when the database holds the deed closed, or no longer; with lock (the
+    // Firebird kind), no other workstation can close it until the transaction ends.
+    void CheckDeedOpenInDatabase(const QVariant &deedKey, bool lock);
+    // Tells the user that the deed was closed or deleted elsewhere, and shows the deeds as the
+    // database holds them, so that the commands for an open deed go away.
+    void TellDeedNotOpen(const EDeedNotOpen &refusal);
+    // Before the shown deed is taken into editing or closed: true, after telling it, when another
+    // workstation has closed or deleted it meanwhile. False also when the database cannot say (the
+    // server gone): the save then tells, and keeps what was typed.
+    bool DeedChangedElsewhere();
     void RefreshDeedsAfterRefusal();
     // The number of a new deed from the deeds the database holds now.
     TNewDeedNumber NewDeedNumberInDatabase();
@@ -277,7 +287,12 @@ class TDataModul_Notar : public QObject
         QVector<QPair<QString, QVariant>> Values;
         // Texts typed into the windows' controls that the record did not take (a day that does not
         // exist, and what was typed after it): typed into the same controls again.
-        QVector<QPair<QPointer<QObject>, QString>> Typed;
+        struct TTyped {
+            QPointer<TDBBinder> Binder;
+            QPointer<QWidget> Control;
+            QString Text;
+        };
+        QVector<TTyped> Typed;
     };
     TPendingRecord FPendingDeed;
     // The same for the person being edited in the person window.
@@ -285,10 +300,9 @@ class TDataModul_Notar : public QObject
     QHash<const TDataSet *, QString> FRefusals;
     // Called while the dataset's post fails: keeps the reason while its record is still pending.
     void NoteRefusal(const TDataSet &dataSet, const QStringList &told, std::exception_ptr error);
-    void KeepPendingDeed();
-    void RestorePendingDeed();
-    void KeepPendingPerson();
-    void RestorePendingPerson();
+    // The deed and the person being edited, kept over a new connection and put back after it.
+    void KeepPendingRecords();
+    void RestorePendingRecords();
 
     void SetupComponents();
     // Field names and key limits as the user knows them, for the messages of the datasets' check

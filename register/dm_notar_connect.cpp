@@ -8,12 +8,7 @@
 #include "register/dm_createDB.h"
 #include "register/dm_notar.h"
 #include "register/u_VelloranConfig.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include "register/u_unsavedvalues.h"
 
 namespace
 {
@@ -115,30 +110,10 @@ void KeepPendingRecord(TDataSet &ds, const QString &keyField, const QString &dat
     }
     // Closing the dataset shows the record's values in its controls: what they hold beyond
     // that is kept too.
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        for (const TDBBinder *binder : window->findChildren<TDBBinder *>())
-            if (binder->Source() && binder->Source()->DataSet() == &ds)
-                for (const TDBBinder::TPendingText &typed : binder->PendingTexts())
-                    pending.Typed.append({typed.Control, typed.Text});
+    for (const TWindowBinder &b : BindersOf(&ds))
+        for (const TDBBinder::TPendingText &typed : b.Binder->PendingTexts())
+            pending.Typed.append({b.Binder, typed.Control, typed.Text});
     WriteLog(QStringLiteral("Ungespeicherte %1 bleibt für die neue Verbindung erhalten.").arg(noun), 1);
-}
-
-// Types a kept text into its control again, as the user did: the control's binder takes it as
-// typed, to be written (or refused again) when the record is saved.
-void TypeAgain(QObject *control, const QString &text)
-{
-    if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        combo->setEditText(text);
-        if (QLineEdit *line = combo->lineEdit())
-            emit line->textEdited(text);
-    } else if (auto *line = qobject_cast<QLineEdit *>(control)) {
-        line->setText(text);
-        emit line->textEdited(text);
-    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
-        plain->setPlainText(text);
-    } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
-        rich->setPlainText(text);
-    }
 }
 
 // Puts a kept record back into edit (a new one is appended again) with its values and the texts
@@ -169,9 +144,9 @@ void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &
         for (const auto &[name, value] : pending.Values)
             if (name.compare(keyField, Qt::CaseInsensitive) != 0)
                 ds.FieldByName(name)->SetValue(value);
-        for (const auto &[control, text] : pending.Typed)
-            if (control)
-                TypeAgain(control, text);
+        for (const auto &typed : pending.Typed)
+            if (typed.Binder && typed.Control)
+                typed.Binder->Retype(typed.Control, typed.Text);
         WriteLog(
             QStringLiteral("Ungespeicherte %1 nach der neuen Verbindung wieder in Bearbeitung.").arg(noun),
             1);
@@ -187,31 +162,25 @@ void RestorePendingRecord(TDataSet &ds, const QString &keyField, const QString &
 
 // The records are kept with the database they were read from (the connection is still set for
 // it), so that they are never put into the same keys of another one.
-void TDataModul_Notar::KeepPendingDeed()
+void TDataModul_Notar::KeepPendingRecords()
 {
-    KeepPendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
-                      FPendingDeed, QStringLiteral("Urkunde"));
+    const QString database = DatabaseOf(ZConnectionFirebird);
+    KeepPendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), database, FPendingDeed,
+                      QStringLiteral("Urkunde"));
+    KeepPendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), database, FPendingPerson,
+                      QStringLiteral("Person"));
 }
 
-void TDataModul_Notar::RestorePendingDeed()
+void TDataModul_Notar::RestorePendingRecords()
 {
-    RestorePendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), DatabaseOf(ZConnectionFirebird),
-                         FPendingDeed, QStringLiteral("Urkunde"));
-}
-
-void TDataModul_Notar::KeepPendingPerson()
-{
-    KeepPendingRecord(ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird),
-                      FPendingPerson, QStringLiteral("Person"));
-}
-
-// The person table is not among the datasets a connection opens: for the person kept it is opened
-// again, with the two lists of representatives beside it, as the person window has them.
-void TDataModul_Notar::RestorePendingPerson()
-{
+    const QString database = DatabaseOf(ZConnectionFirebird);
+    RestorePendingRecord(*DeedsDataSet(), QStringLiteral("IDM_URKUNDE"), database, FPendingDeed,
+                         QStringLiteral("Urkunde"));
+    // The person table is not among the datasets a connection opens: for the person kept it is
+    // opened again, with the two lists of representatives beside it, as the person window has them.
     RestorePendingRecord(
-        ZTablePerson, QStringLiteral("IDM_PERSON"), DatabaseOf(ZConnectionFirebird), FPendingPerson,
-        QStringLiteral("Person"), [this] {
+        ZTablePerson, QStringLiteral("IDM_PERSON"), database, FPendingPerson, QStringLiteral("Person"),
+        [this] {
             for (TDataSet *ds : std::initializer_list<TDataSet *>{&ZTablePerson, &VertretenDurch, &Vertritt})
                 if (!ds->Active())
                     ds->Open();
@@ -241,8 +210,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
     PostPendingEdits();
     // A deed that could not be written is not thrown away with the datasets: it comes back into
     // edit once the connection stands again.
-    KeepPendingDeed();
-    KeepPendingPerson();
+    KeepPendingRecords();
     try {
         ZConnectionFirebird.Disconnect();
     } catch (...) {
@@ -332,8 +300,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         // deeds shown and numbered never belong to another year. The query keeps its year SQL.
         if (ActiveYear != 0 && kind != 0)
             SetYear(ActiveYear);
-        RestorePendingDeed();
-        RestorePendingPerson();
+        RestorePendingRecords();
     } catch (const std::exception &e) {
         ConnectFailed = true;
         // The message goes into the log with the message box's own line: no password in it.

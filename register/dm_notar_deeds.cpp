@@ -48,44 +48,6 @@ void EnsureDeedsOpen(TDataModul_Notar &dm)
         dm.SetYear(dm.ActiveYear);
 }
 
-// What the database holds now of the deed shown, which another workstation may have closed or
-// deleted since this one read it. Unknown when there is no deed to ask about or the database
-// cannot say (the server gone): the save then tells, and keeps what was typed.
-enum class TDeedNow { Open, Closed, Gone, Unknown };
-
-TDeedNow DeedNow(TDataModul_Notar &dm)
-{
-    TDataSet *ds = dm.DeedsDataSet();
-    if (ds->State() != TDataSetState::Browse || ds->IsEmpty())
-        return TDeedNow::Unknown;
-    try {
-        const QVariant key = ds->FieldByName(QStringLiteral("IDM_URKUNDE"))->Value();
-        const TResultSet r = dm.ZConnectionFirebird.Execute(
-            QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?"), {key});
-        if (r.Rows.isEmpty())
-            return TDeedNow::Gone;
-        return r.Rows[0].value(0).toLongLong() != 0 ? TDeedNow::Closed : TDeedNow::Open;
-    } catch (...) {
-        return TDeedNow::Unknown;
-    }
-}
-
-// Before the shown deed is taken into editing or closed: one closed or deleted elsewhere is said
-// so at once, and shown as the database holds it, instead of the user typing into it and the
-// save being refused afterwards.
-bool RefusedAsChangedElsewhere(TDataModul_Notar &dm)
-{
-    const TDeedNow now = DeedNow(dm);
-    if (now == TDeedNow::Open || now == TDeedNow::Unknown)
-        return false;
-    ShowMessageBoxOK(kTitleError, now == TDeedNow::Closed ? kMsgDeedAlreadyClosed : kMsgDeedGone);
-    try {
-        dm.DeedsDataSet()->Refresh();
-    } catch (...) {
-        // The message has said what matters; the next move shows the deeds as they are.
-    }
-    return true;
-}
 } // namespace
 
 QString TDataModul_Notar::YearClause() const
@@ -112,6 +74,21 @@ void TDataModul_Notar::SetYear(int year)
         }
         throw;
     }
+}
+
+bool TDataModul_Notar::DeedChangedElsewhere()
+{
+    TDataSet *ds = DeedsDataSet();
+    if (ds->State() != TDataSetState::Browse || ds->IsEmpty())
+        return false;
+    try {
+        CheckDeedOpenInDatabase(ds->FieldByName(QStringLiteral("IDM_URKUNDE"))->Value(), false);
+    } catch (const EDeedNotOpen &refusal) {
+        TellDeedNotOpen(refusal);
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 bool TDataModul_Notar::IsDeedOpen()
@@ -267,7 +244,7 @@ void TDataModul_Notar::NewDeed()
 void TDataModul_Notar::EditDeed()
 {
     EnsureDeedsOpen(*this);
-    if (!IsDeedOpen() || RefusedAsChangedElsewhere(*this))
+    if (!IsDeedOpen() || DeedChangedElsewhere())
         return;
     DeedsDataSet()->Edit();
 }
@@ -279,7 +256,7 @@ void TDataModul_Notar::CloseDeed()
     // A year without deeds has nothing to close; Edit would make an empty deed, closed for ever.
     if (ds->IsEmpty() && ds->State() != TDataSetState::Insert)
         return;
-    if (!IsDeedOpen() || RefusedAsChangedElsewhere(*this))
+    if (!IsDeedOpen() || DeedChangedElsewhere())
         return;
     ds->Edit();
     ds->FieldByName(kReadOnly)->SetAsInteger(1);

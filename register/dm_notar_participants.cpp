@@ -146,14 +146,9 @@ void TDataModul_Notar::AddPersonToDeed(const QString &text, int id)
             throw;
         }
         p->Refresh();
-    } catch (const EDeedClosed &) {
-        // Another workstation closed the deed after this one read it.
-        ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
-        RefreshDeedsAfterRefusal();
-    } catch (const EDeedGone &) {
-        // Or deleted it.
-        ShowMessageBoxOK(kTitleError, kMsgDeedGone);
-        RefreshDeedsAfterRefusal();
+    } catch (const EDeedNotOpen &refusal) {
+        // Another workstation closed or deleted the deed after this one read it.
+        TellDeedNotOpen(refusal);
     } catch (const EAbort &) {
         // Refused with its own message (or none wanted).
     } catch (const std::exception &e) {
@@ -197,12 +192,8 @@ void TDataModul_Notar::DeleteCurrentParticipant()
     try {
         TFlagOn check{FCheckDeedOpen};
         ZTableUrkundeBeteiligte.Delete();
-    } catch (const EDeedClosed &) {
-        ShowMessageBoxOK(kTitleError, kMsgDeedAlreadyClosed);
-        RefreshDeedsAfterRefusal();
-    } catch (const EDeedGone &) {
-        ShowMessageBoxOK(kTitleError, kMsgDeedGone);
-        RefreshDeedsAfterRefusal();
+    } catch (const EDeedNotOpen &refusal) {
+        TellDeedNotOpen(refusal);
     }
 }
 
@@ -210,16 +201,32 @@ void TDataModul_Notar::ZTableUrkundeBeteiligteBeforeWriteRow(TDataSet &ds, TRowC
 {
     if (!FCheckDeedOpen || change == TRowChange::Update)
         return;
-    const QVariant deed = ds.FieldByName(QStringLiteral("URKUNDE_ID"))->Value();
     // Locking the deed's row keeps another workstation from closing it until this change is
     // committed; a close committed before is seen here.
-    const QString lock = ProgramConfig.DBType == kDBTypeFirebird ? QStringLiteral(" WITH LOCK") : QString();
+    CheckDeedOpenInDatabase(ds.FieldByName(QStringLiteral("URKUNDE_ID"))->Value(), true);
+}
+
+EDeedNotOpen::EDeedNotOpen(bool gone)
+    : std::runtime_error((gone ? kMsgDeedGone : kMsgDeedAlreadyClosed).toStdString()), FGone(gone)
+{
+}
+
+void TDataModul_Notar::CheckDeedOpenInDatabase(const QVariant &deedKey, bool lock)
+{
+    const QString withLock =
+        lock && ProgramConfig.DBType == kDBTypeFirebird ? QStringLiteral(" WITH LOCK") : QString();
     const TResultSet r = ZConnectionFirebird.Execute(
-        QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?") + lock, {deed});
+        QStringLiteral("SELECT READONLY FROM URKUNDE WHERE IDM_URKUNDE = ?") + withLock, {deedKey});
     if (r.Rows.isEmpty())
-        throw EDeedGone();
+        throw EDeedNotOpen(true);
     if (r.Rows[0].value(0).toLongLong() != 0)
-        throw EDeedClosed();
+        throw EDeedNotOpen(false);
+}
+
+void TDataModul_Notar::TellDeedNotOpen(const EDeedNotOpen &refusal)
+{
+    ShowMessageBoxOK(kTitleError, QString::fromUtf8(refusal.what()));
+    RefreshDeedsAfterRefusal();
 }
 
 // Shows the deed as the database holds it, so that the commands for an open deed go away.

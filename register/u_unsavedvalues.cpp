@@ -20,22 +20,6 @@ QString WindowName(const QWidget *window)
     return window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
 }
 
-struct TWindowBinder {
-    QString Window;
-    const TDBBinder *Binder;
-};
-
-// The binders of every window, shown or hidden, that edit the dataset's records.
-QList<TWindowBinder> BindersOf(const TDataSet *ds)
-{
-    QList<TWindowBinder> found;
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        for (const TDBBinder *binder : window->findChildren<TDBBinder *>())
-            if (binder->Source() && binder->Source()->DataSet() == ds)
-                found.append({WindowName(window), binder});
-    return found;
-}
-
 QString RecordName(TDataModul_Notar &dm, const TDataSet &ds)
 {
     // The record as the register holds it, or, for one not stored yet, as typed.
@@ -137,6 +121,16 @@ QString OneLine(const QString &text, const QString &lineBreak)
     return line.replace(breaks, lineBreak);
 }
 } // namespace
+
+QList<TWindowBinder> BindersOf(const TDataSet *ds)
+{
+    QList<TWindowBinder> found;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        for (TDBBinder *binder : window->findChildren<TDBBinder *>())
+            if (binder->Source() && binder->Source()->DataSet() == ds)
+                found.append({WindowName(window), binder});
+    return found;
+}
 
 QList<TUnsavedValue> UnsavedValues(TDataModul_Notar &dm)
 {

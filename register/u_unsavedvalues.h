@@ -8,6 +8,16 @@
 #include <QString>
 
 class TDataModul_Notar;
+class TDataSet;
+class TDBBinder;
+
+// A binder of a window, shown or hidden, with the window's name as its user knows it.
+struct TWindowBinder {
+    QString Window;
+    TDBBinder *Binder;
+};
+// The binders of every window that edit the dataset's records.
+QList<TWindowBinder> BindersOf(const TDataSet *ds);
 
 struct TUnsavedValue {
     QString Window; // the window it was typed in, as its user knows it; empty when none shows it

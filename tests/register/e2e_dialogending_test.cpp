@@ -37,8 +37,6 @@ class DialogEndingE2E : public ::testing::Test
                            "commit"));
     }
 
-    static std::string Value(const TProgramCopy &copy, const QString &sql) { return copy.DatabaseValue(sql); }
-
     // Types the text into the control that has the focus and opens its context menu, and waits
     // for a window to come up: the menu, or the completion list that the text brought up in a file
     // chooser and that takes the menu key. Once it is on screen, the keys typed before it have been
@@ -215,24 +213,24 @@ TEST_F(DialogEndingE2E, TerminationSignalWithADialogOpenCarriesNothingOfItOut)
 
         // The deed's typed place is saved, and the deeds were not reloaded for another year (a reload
         // would drop the pending edit).
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from URKUNDE")), "1");
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from URKUNDE where ORTAMTSGESCHAEFT = '%1' and "
-                                             "extract(year from AUSSTELLUNGSTAG) = %2")
-                                  .arg(kPlace)
-                                  .arg(QDate::currentDate().year())),
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from URKUNDE")), "1");
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from URKUNDE where ORTAMTSGESCHAEFT = '%1' and "
+                                                    "extract(year from AUSSTELLUNGSTAG) = %2")
+                                         .arg(kPlace)
+                                         .arg(QDate::currentDate().year())),
                   "1")
             << log.toStdString();
         // Nobody imported, no file exported.
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from PERSON")), "0");
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from PERSON")), "0");
         EXPECT_FALSE(QFile::exists(exportFile));
         // The subject list holds what its memo held, its lines ended by CR LF (length, where CR,
         // LF and the second line are, and the first line), or, refused, what it held before.
-        EXPECT_EQ(
-            Value(copy, QStringLiteral("char_length(TEXT) || ':' || position(ascii_char(13) in TEXT) || ':' "
-                                       "|| position(ascii_char(10) in TEXT) || ':' || position('Schenkung' "
-                                       "in TEXT) || ':' || iif(TEXT starting with 'Erbvertrag', "
-                                       "'Erbvertrag', iif(TEXT starting with 'Kaufvertrag', 'Kaufvertrag', "
-                                       "'?')) from VORFALL")),
-            c.Open == TOpen::Subjects ? "21:11:12:13:Erbvertrag" : "11:0:0:0:Kaufvertrag");
+        EXPECT_EQ(copy.DatabaseValue(
+                      QStringLiteral("char_length(TEXT) || ':' || position(ascii_char(13) in TEXT) || ':' "
+                                     "|| position(ascii_char(10) in TEXT) || ':' || position('Schenkung' "
+                                     "in TEXT) || ':' || iif(TEXT starting with 'Erbvertrag', "
+                                     "'Erbvertrag', iif(TEXT starting with 'Kaufvertrag', 'Kaufvertrag', "
+                                     "'?')) from VORFALL")),
+                  c.Open == TOpen::Subjects ? "21:11:12:13:Erbvertrag" : "11:0:0:0:Kaufvertrag");
     }
 }

@@ -22,14 +22,6 @@ class ModalChoiceE2E : public ::testing::Test
   protected:
     void SetUp() override { ASSERT_TRUE(FX.Running()) << "Xvfb did not start"; }
 
-    // The register as the program would make it, with the rows of the test in it.
-    static bool Prepare(const TProgramCopy &copy, const QStringList &statements)
-    {
-        return copy.MakeDefaultDatabase(statements.join(QStringLiteral(";\n")));
-    }
-
-    static std::string Value(const TProgramCopy &copy, const QString &sql) { return copy.DatabaseValue(sql); }
-
     // "&OK" of a dialog with "&Abbruch" beside it: bottom panel 66 pixels high, buttons 100 x 56,
     // 10 pixels apart and from the right edge.
     static void ClickOk(TRunningProgram &program, const QString &window)
@@ -73,8 +65,8 @@ TEST_F(ModalChoiceE2E, TerminationSignalDuringAChoiceEntersNobody)
             QStringLiteral("insert into PERSON2PERSON (FROMPERSON, TOPERSON) values (1, 2)")};
         if (c.Representatives == 2)
             statements << QStringLiteral("insert into PERSON2PERSON (FROMPERSON, TOPERSON) values (1, 3)");
-        ASSERT_TRUE(Prepare(copy, statements));
-        const std::string relationsBefore = Value(copy, QStringLiteral("count(*) from PERSON2PERSON"));
+        ASSERT_TRUE(copy.MakeDefaultDatabase(statements.join(QStringLiteral(";\n"))));
+        const std::string relationsBefore = copy.DatabaseValue(QStringLiteral("count(*) from PERSON2PERSON"));
         ASSERT_EQ(relationsBefore, std::to_string(c.Representatives));
 
         TRunningProgram program(copy, FX.Display());
@@ -114,10 +106,10 @@ TEST_F(ModalChoiceE2E, TerminationSignalDuringAChoiceEntersNobody)
         const QStringList lines = copy.LogText().trimmed().split(QStringLiteral("\r\n"));
         EXPECT_TRUE(lines.last().endsWith(QStringLiteral(": Stop"))) << lines.join('\n').toStdString();
 
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from URKUNDEBETEIDIGTE")), "0")
-            << Value(copy, QStringLiteral("list(PERSONTEXT) from URKUNDEBETEIDIGTE"));
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from PERSON2PERSON")), relationsBefore);
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from URKUNDEBETEIDIGTE")), "0")
+            << copy.DatabaseValue(QStringLiteral("list(PERSONTEXT) from URKUNDEBETEIDIGTE"));
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from PERSON2PERSON")), relationsBefore);
         // The deed itself is still there and open.
-        EXPECT_EQ(Value(copy, QStringLiteral("count(*) from URKUNDE where READONLY = 0")), "1");
+        EXPECT_EQ(copy.DatabaseValue(QStringLiteral("count(*) from URKUNDE where READONLY = 0")), "1");
     }
 }

@@ -210,7 +210,9 @@ TResultSet TFakeDriver::Execute(const QString &sql, const QVariantList &params)
         if (FDb.Failures[i].first.match(sql).hasMatch()) {
             const QString message = FDb.Failures.takeAt(i).second;
             Trace(TTraceCategory::Execute, sql, message);
-            throw EDatabaseError(message, -1);
+            // Sorted as the engine's driver sorts its own text of the refusal.
+            const bool foreignKey = message.contains(QLatin1String("FOREIGN KEY"), Qt::CaseInsensitive);
+            throw EDatabaseError(message, -1, foreignKey ? TDbErrorKind::ForeignKey : TDbErrorKind::Other);
         }
     }
     try {
