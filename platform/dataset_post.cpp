@@ -185,7 +185,8 @@ QString TDataSet::TextProblem(const TField &field, const QString &text) const
     // Text columns of a database that holds single bytes (Firebird, character set NONE) get
     // Windows-1252; the driver refuses what it lacks. Checked here first, so that the message names
     // the field and every such letter at once (the ones that cannot be seen by their code).
-    if (FConnection && FConnection->SingleByteText()) {
+    const bool singleByte = FConnection && FConnection->SingleByteText();
+    if (singleByte) {
         const QList<char32_t> missing = Cp1252Unmappable(text);
         if (!missing.isEmpty())
             return QStringLiteral("Das Feld \"%1\" enthält Zeichen, die das Register nicht speichern kann: "
@@ -193,7 +194,8 @@ QString TDataSet::TextProblem(const TField &field, const QString &text) const
                 .arg(label, CharacterNames(missing));
     }
     if (field.DataType() == TFieldType::String && field.Size() > 0) {
-        const qsizetype length = text.toUcs4().size();
+        // Counted as stored: an accent written as a character of its own goes in with its letter.
+        const qsizetype length = (singleByte ? ComposedForCp1252(text) : text).toUcs4().size();
         if (length > field.Size())
             return QStringLiteral("Das Feld \"%1\" darf höchstens %2 Zeichen lang sein; der Text hat %3 "
                                   "Zeichen.\rBitte kürzen Sie ihn.")

@@ -38,15 +38,21 @@ ECp1252Error::ECp1252Error(const QList<char32_t> &characters)
 {
 }
 
+QString ComposedForCp1252(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
 QByteArray ToCp1252(const QString &text)
 {
+    const QString composed = ComposedForCp1252(text);
     QByteArray out;
-    out.reserve(text.size());
+    out.reserve(composed.size());
     // Walk by code point, so a character outside the BMP is one character and not two halves.
-    for (char32_t c : text.toUcs4()) {
+    for (char32_t c : composed.toUcs4()) {
         const std::optional<char> byte = ToByte(c);
         if (!byte)
-            throw ECp1252Error(Cp1252Unmappable(text));
+            throw ECp1252Error(Cp1252Unmappable(composed));
         out.append(*byte);
     }
     return out;
@@ -55,7 +61,7 @@ QByteArray ToCp1252(const QString &text)
 QList<char32_t> Cp1252Unmappable(const QString &text)
 {
     QList<char32_t> seen;
-    for (char32_t c : text.toUcs4())
+    for (char32_t c : ComposedForCp1252(text).toUcs4())
         if (!ToByte(c) && !seen.contains(c))
             seen.append(c);
     return seen;

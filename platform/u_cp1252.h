@@ -2,6 +2,8 @@
 // Windows-1252 ("ANSI") text: the encoding of old INI files and of the register database's text
 // columns. Every byte maps to one character and back. A character that Windows-1252 cannot hold
 // is never written as "?" or as anything else in its place: the conversion refuses the whole text.
+// Text is composed first (Unicode NFC): other programs often write "é" as "e" followed by a
+// combining accent, which looks the same and goes in as the one letter.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,13 +21,19 @@ class ECp1252Error : public std::runtime_error
     QList<char32_t> FCharacters;
 };
 
-// Throws ECp1252Error when the text holds a character that Windows-1252 lacks.
+// The text as Windows-1252 takes it: a letter and its combining marks composed into the one letter
+// where Unicode has it (NFC). Text made only of letters of Windows-1252 comes back unchanged.
+QString ComposedForCp1252(const QString &text);
+
+// Throws ECp1252Error when the composed text holds a character that Windows-1252 lacks.
 QByteArray ToCp1252(const QString &text);
 QString FromCp1252(const QByteArray &bytes);
 
-// The characters of text that Windows-1252 cannot hold, each once, in the order they first occur;
-// empty when the whole text fits. A character outside the BMP counts as one. Kept as code points:
-// a QString made of them would lose a leading U+FEFF, which Qt takes for a byte order mark.
+// The characters of the composed text that Windows-1252 cannot hold, each once, in the order they
+// first occur; empty when the whole text fits. A combining mark without a composed letter of
+// Windows-1252 ("q" and U+0301) stays a character of its own and is one of them. A character
+// outside the BMP counts as one. Kept as code points: a QString made of them would lose a leading
+// U+FEFF, which Qt takes for a byte order mark.
 QList<char32_t> Cp1252Unmappable(const QString &text);
 
 // Bytes that are valid UTF-8 read as UTF-8, any others as Windows-1252: files of older versions

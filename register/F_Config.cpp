@@ -2,6 +2,7 @@
 
 #include "base/F_Messagesbox.h"
 #include "base/dm_basis.h"
+#include "platform/u_cp1252.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_inifile.h"
 #include "platform/u_strings.h"
@@ -198,16 +199,19 @@ bool TFORM_NotarConfig::TypedTextsFit()
                   {Edit2, QStringLiteral("Anschrift Velloran, Zeile 1")},
                   {Edit3, QStringLiteral("Anschrift Velloran, Zeile 2")},
                   {Edit4, QStringLiteral("Anschrift Velloran, Zeile 3")}};
+    const TIniFile file(VelloranConfigFileName());
     // Characters without width come along unseen with copied text; stored, a path or a name would
-    // differ from what it looks like.
+    // differ from what it looks like. A file in Windows-1252 holds an accent written as a character
+    // of its own as the one letter: in force as it will read back.
     for (const auto &field : fields) {
-        const QString cleaned = RemoveZeroWidthCharacters(field.Edit->text());
+        QString cleaned = RemoveZeroWidthCharacters(field.Edit->text());
+        if (file.KeptInCp1252())
+            cleaned = ComposedForCp1252(cleaned);
         if (cleaned != field.Edit->text())
             field.Edit->setText(cleaned);
     }
     // Checked before anything is written, so that a refusal leaves the file as it was, whole,
     // and names every field and character at once (the invisible ones by their code).
-    const TIniFile file(VelloranConfigFileName());
     QStringList problems;
     for (const auto &field : fields) {
         const QList<char32_t> refused = file.UnstorableCharacters(field.Edit->text());

@@ -49,8 +49,14 @@ void TDataModul_Notar::SearchPersons(const QString &number, const QString &name,
     // The table has no column for a number the user could know (its key is never shown), so a
     // number is what it looks like to the user: the beginning of a name such as "1860 ...".
     // Characters without width are in no stored name; a pasted criterion is read as it looks.
-    const QString nameStart = RemoveZeroWidthCharacters(number.isEmpty() ? name : number);
-    const QString firstNameStart = RemoveZeroWidthCharacters(firstName);
+    // A letter typed with a combining accent is stored as the one letter, and is upper-cased as
+    // the database does it only in that form ("y" and U+0308 would become "Ÿ", which "ÿ" is not).
+    const auto asStored = [singleByte = ZConnectionFirebird.SingleByteText()](const QString &text) {
+        const QString seen = RemoveZeroWidthCharacters(text);
+        return singleByte ? ComposedForCp1252(seen) : seen;
+    };
+    const QString nameStart = asStored(number.isEmpty() ? name : number);
+    const QString firstNameStart = asStored(firstName);
     if (number.isEmpty() && !firstNameStart.isEmpty()) {
         sql << QStringLiteral(" where (upper(Name) like cast(? as varchar(512))) and (upper(FirstName) like "
                               "cast(? as varchar(512)))");

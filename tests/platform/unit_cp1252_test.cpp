@@ -1,7 +1,7 @@
 // Windows-1252, the encoding of the register's text columns and of old INI files: every letter it
-// has goes in and out unchanged, anything else is refused and never becomes "?". Also the
-// characters without width that are taken out of typed and imported text, and how a message
-// names a letter that cannot be seen.
+// has goes in and out unchanged, also when written with a combining accent, anything else is
+// refused and never becomes "?". Also the characters without width that are taken out of typed
+// and imported text, and how a message names a letter that cannot be seen.
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
 
@@ -58,7 +58,11 @@ TEST(Cp1252, ALetterItLacksIsRefusedAndNamedNeverWrittenAsQuestionMark)
         {Ucs4(U"Mei\uFEFFer"), {0xFEFF}},
         {Ucs4(U"Meier\uFEFF"), {0xFEFF}},
         {Ucs4(U"\uFEFF\u200B"), {0xFEFF, 0x200B}},
-        {QStringLiteral("Rene\u0301"), {0x0301}}, // the accent as a letter of its own
+        // An accent that no letter of Windows-1252 carries stays a character of its own; a letter
+        // composed with its accent is named as it is seen.
+        {QStringLiteral("Jacq\u0301ues"), {0x0301}},
+        {QStringLiteral("Rene\u0301\u0301"), {0x0301}},
+        {QStringLiteral("Dvor\u030Ca\u0301k"), {U'ř'}},
         {QStringLiteral("A\u200EB"), {0x200E}},
     };
     for (const TCase &c : cases) {
@@ -75,6 +79,30 @@ TEST(Cp1252, ALetterItLacksIsRefusedAndNamedNeverWrittenAsQuestionMark)
                             QStringLiteral("Œuvre Žilina")};
     for (const QString &text : fits)
         EXPECT_TRUE(Cp1252Unmappable(text).isEmpty()) << text.toStdString();
+}
+
+TEST(Cp1252, ALetterWrittenWithACombiningAccentGoesInAsTheOneLetter)
+{
+    struct TCase {
+        QString Text;
+        QByteArray Bytes;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("Rene\u0301"), QByteArray("Ren\xE9")},
+        {QStringLiteral("Mu\u0308ller, Zoe\u0308, C\u0327, n\u0303"),
+         QByteArray("M\xFCller, Zo\xEB, \xC7, \xF1")},
+        // Letters of the range 0x80..0x9F.
+        {QStringLiteral("S\u030Ckoda Z\u030C Y\u0308"), QByteArray("\x8Akoda \x8E \x9F")},
+        {QStringLiteral("Louy\u0308s"), QByteArray("Lou\xFFs")},
+        // The angstrom sign is the letter Å to Unicode.
+        {QStringLiteral("\u212Bngstro\u0308m"), QByteArray("\xC5ngstr\xF6m")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        EXPECT_TRUE(Cp1252Unmappable(c.Text).isEmpty());
+        EXPECT_EQ(ToCp1252(c.Text), c.Bytes);
+        EXPECT_EQ(ComposedForCp1252(c.Text), FromCp1252(c.Bytes));
+    }
 }
 
 TEST(Cp1252, LettersThatCannotBeSeenAreNamedByTheirCode)

@@ -215,7 +215,10 @@ const TLetterCase LetterCases[] = {
     {Ucs4(U"Mei\uFEFFer"), QStringLiteral("U+FEFF")},
     {Ucs4(U"\uFEFFMeier"), QStringLiteral("U+FEFF")},
     {Ucs4(U"Mei\u200Ber"), QStringLiteral("U+200B")},
-    {QStringLiteral("Rene\u0301"), QStringLiteral("U+0301")},
+    // An accent that no letter of Windows-1252 carries; a letter composed with its accent is named as
+    // it is seen.
+    {QStringLiteral("Jacq\u0301ues"), QStringLiteral("U+0301")},
+    {QStringLiteral("Dvor\u030Ca\u0301k"), QStringLiteral("\"ř\"")},
     {QStringLiteral("Anna\u200E"), QStringLiteral("U+200E")},
     {QStringLiteral("Łódź\u0301"), QStringLiteral("\"Ł\", \"ź\", U+0301")},
 };
@@ -339,7 +342,7 @@ TEST_F(TextCheckDb, APastedNameIsFoundAsItReadsALetterOutsideFindsNobody)
         {QStringLiteral("Meier"), QString(), 1},
         {QStringLiteral("mei"), QStringLiteral("an"), 1},
         {Ucs4(U"Mei\u200Ber"), Ucs4(U"\uFEFFAnna"), 1}, // pasted as it came
-        {QStringLiteral("Mei\u0301er"), QString(), 0},  // no stored name holds such a letter
+        {QStringLiteral("Mei\u0301er"), QString(), 0},  // "Meíer", which no stored name is
         {QStringLiteral("Łódź"), QString(), 0},
         {QStringLiteral("Meier"), QStringLiteral("Аnna"), 0}, // a Cyrillic А
     };
@@ -352,5 +355,61 @@ TEST_F(TextCheckDb, APastedNameIsFoundAsItReadsALetterOutsideFindsNobody)
         Count(QStringLiteral("select count(*) from PERSON where NAME containing '?' or FIRSTNAME containing "
                              "'?' or STREET containing '?'")),
         0);
+    EXPECT_TRUE(Boxes.Entries.empty());
+}
+
+TEST_F(TextCheckDb, ALetterWrittenWithACombiningAccentIsStoredAndFoundAsTheOneLetter)
+{
+    // As other programs put "é" on the clipboard: "e" followed by the combining acute accent.
+    TDataSet &person = Dm->ZTablePerson;
+    person.Open();
+    person.Insert();
+    person.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Rene\u0301"));
+    person.FieldByName(QStringLiteral("FIRSTNAME"))->SetAsString(QStringLiteral("Louy\u0308s"));
+    // 65 characters as written, 64 letters as stored: the column holds them.
+    person.FieldByName(QStringLiteral("CITY"))->SetAsString(QString(63, u'x') + QStringLiteral("e\u0301"));
+    person.Post();
+    EXPECT_TRUE(Boxes.Entries.empty()) << Boxes.Entries[0].Text.toStdString();
+    // Compared as bytes: the connection's character set is NONE.
+    EXPECT_EQ(Db.Execute(QStringLiteral("select count(*) from PERSON where NAME = ? and FIRSTNAME = ? and "
+                                        "CITY = ?"),
+                         {QByteArray("Ren\xE9"), QByteArray("Lou\xFFs"), QByteArray(63, 'x') + "\xE9"})
+                  .Rows.value(0)
+                  .value(0)
+                  .toLongLong(),
+              1);
+
+    // A long text of the subject list, which the database keeps in a blob.
+    TDataSet &subjects = Dm->ZTableVorfallBezeichnung;
+    if (subjects.IsEmpty())
+        subjects.Insert();
+    else
+        subjects.Edit();
+    subjects.FieldByName(QStringLiteral("TEXT"))->SetAsString(QStringLiteral("Cafe\u0301-Pacht"));
+    subjects.Post();
+    EXPECT_TRUE(Boxes.Entries.empty()) << Boxes.Entries[0].Text.toStdString();
+    QList<QByteArray> stored;
+    for (const auto &row : Db.Execute(QStringLiteral("select TEXT from VORFALL")).Rows)
+        stored << row.value(0).toByteArray();
+    EXPECT_EQ(stored, QList<QByteArray>{QByteArray("Caf\xE9-Pacht")});
+
+    // The person is found however the accent is written in the search.
+    struct TCase {
+        QString Name;
+        QString FirstName;
+        int Found;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("René"), QString(), 1},
+        {QStringLiteral("rene\u0301"), QString(), 1},
+        // Upper-cased separately, "y" and its accent would become "Ÿ", which the stored "ÿ" is not.
+        {QStringLiteral("Rene\u0301"), QStringLiteral("louy\u0308s"), 1},
+        {QStringLiteral("Renq\u0301"), QString(), 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString() + " " + c.FirstName.toStdString());
+        Dm->SearchPersons(QString(), c.Name, c.FirstName, QString());
+        EXPECT_EQ(Dm->SQL_QueryPerson.RowCount(), c.Found);
+    }
     EXPECT_TRUE(Boxes.Entries.empty());
 }

@@ -2,7 +2,8 @@
 // by the clipboard or the vCard import, and a value longer than its column give a message naming
 // the field, and never a "?" in the database. Characters without width and text that pasted or
 // imported text carries along are left out, so the name reads and is found as it looks; the
-// letters of Windows-1252 are stored as the same single bytes as ever.
+// letters of Windows-1252 are stored as the same single bytes as ever, also one written as a letter
+// followed by a combining accent.
 #include "support/e2e_desktop.h"
 
 #include <QFile>
@@ -280,4 +281,35 @@ TEST_F(TextCheckE2E, VCardImportLeavesInvisibleLettersOutWindowsLettersKept)
                                  "x'84416D204D61726B749320322080' and ZIP = '12345' and CITY = "
                                  "x'53747261DF62757267' and PHONE = '0301 234567'"),
                   1);
+}
+
+TEST_F(TextCheckE2E, AnAccentPastedAsACharacterOfItsOwnIsStoredAsTheOneLetter)
+{
+    // "René" as other programs put it on the clipboard: "e" followed by the combining acute accent.
+    TRunningProgram program(FCopy, FX.Display());
+    const QString window = program.WaitForWindow(QStringLiteral("^Torv-Urkundenrolle"));
+    ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+    ASSERT_TRUE(program.SetClipboardText(QStringLiteral("Rene\u0301")));
+    ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+k")}));
+    const QString persons = program.WaitForWindow(QStringLiteral("^Person$"));
+    ASSERT_FALSE(persons.isEmpty()) << FCopy.LogText().toStdString();
+    const QPoint save = SaveButton(program.WindowGeometry(persons));
+
+    // Pasted into the name of a new person (from "Speichern" Tab reaches "Anrede", then "Name"),
+    // then taken in by "Neu anlegen aus Zwischenablage".
+    ASSERT_TRUE(program.Click(persons, save));
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("ctrl+n"), QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                       QStringLiteral("ctrl+v")}));
+    ASSERT_TRUE(program.Click(persons, save));
+    ASSERT_TRUE(program.Keys(persons, {QStringLiteral("ctrl+alt+v")}));
+    ASSERT_TRUE(program.Click(persons, save));
+    ASSERT_TRUE(program.CloseWindow(persons));
+    ASSERT_TRUE(program.CloseWindow(window));
+    EXPECT_EQ(program.WaitForExit(), 0) << FCopy.LogText().toStdString();
+
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(Values(QStringLiteral("select '#', count(*) from PERSON where NAME = x'52656EE9'")),
+              QStringList{QStringLiteral("2")});
+    const QString log = FCopy.LogText();
+    EXPECT_FALSE(log.contains(QStringLiteral("enthält Zeichen"))) << log.toStdString();
 }

@@ -1,8 +1,9 @@
 // Texts typed or pasted into the configuration dialog that the settings file must keep as they
 // look: characters without width are taken out, a file in UTF-8 (or a new one) reads back exactly
-// what was typed, and an older file in Windows-1252 refuses letters it cannot hold with a message
-// that names the fields and the letters, the dialog still open and the file as it was, whole; so
-// does any file a line break or half a character.
+// what was typed, and an older file in Windows-1252 takes a letter written with a combining accent
+// as the one letter and refuses letters it cannot hold with a message that names the fields and the
+// letters, the dialog still open and the file as it was, whole; so does any file a line break or
+// half a character.
 #include "base/F_QVZFORM.h"
 #include "base/u_logfile.h"
 #include "platform/u_widgets.h"
@@ -89,8 +90,8 @@ TEST_F(ConfigDialogTexts, OkStoresTextsAsTheyLookOrRefusesThemWhole)
         {"Windows-1252 file takes its letters, without the invisible ones",
          IniCp1252,
          {"/daten/" + zw + "Müller/NOTAR.FDB", "Dr. " + QString(QChar(0x200C)) + "Jürgen Weiß", "Straße 1",
-          "", "48143 Münster" + QString(QChar(0xFEFF))},
-         {"/daten/Müller/NOTAR.FDB", "Dr. Jürgen Weiß", "Straße 1", "", "48143 Münster"},
+          "Cafe\u0301 Mu\u0308ller", "48143 Münster" + QString(QChar(0xFEFF))},
+         {"/daten/Müller/NOTAR.FDB", "Dr. Jürgen Weiß", "Straße 1", "Café Müller", "48143 Münster"},
          {}},
         {"any file refuses a line break and half a character",
          IniUtf8,
@@ -105,8 +106,8 @@ TEST_F(ConfigDialogTexts, OkStoresTextsAsTheyLookOrRefusesThemWhole)
              "Bitte ersetzen Sie diese Zeichen."},
         {"Windows-1252 file refuses letters it lacks, in any field",
          IniCp1252,
-         {"/neu/" + zw + "NOTAR.FDB", "Dr. Łukasz Nowak", "Markt 1", "Cafe" + QString(QChar(0x0301)) + zw,
-          "Ωmega Ősi"},
+         {"/neu/" + zw + "NOTAR.FDB", "Dr. Łukasz Nowak", "Markt 1",
+          "Jacq" + QString(QChar(0x0301)) + "ues" + zw, "Ωmega Ősi"},
          {},
          "Die Einstellungen werden nicht gespeichert:\r" + file +
              "\r\r"
@@ -180,6 +181,7 @@ TEST_F(ConfigDialogTexts, OkStoresTextsAsTheyLookOrRefusesThemWhole)
         // An older file stays in its code page.
         if (c.Before == IniCp1252) {
             EXPECT_TRUE(written.contains("M\xFCnster")) << written.toStdString();
+            EXPECT_TRUE(written.contains("Caf\xE9 M\xFCller")) << written.toStdString();
         }
         VelloranConfigShutdown();
         VelloranConfigStartup();
