@@ -73,6 +73,8 @@ QString RemoveZeroWidthCharacters(const QString &text)
 
 QString CharacterName(char32_t c)
 {
+    if (c == U'\r' || c == U'\n')
+        return QStringLiteral("Zeilenumbruch");
     if (!CanBeSeen(c))
         return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     const auto units = QChar::fromUcs4(c);
@@ -83,6 +85,7 @@ QString CharacterNames(const QList<char32_t> &characters)
 {
     QStringList names;
     for (char32_t c : characters)
-        names << CharacterName(c);
+        if (const QString name = CharacterName(c); !names.contains(name))
+            names << name;
     return names.join(QStringLiteral(", "));
 }

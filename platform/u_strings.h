@@ -20,7 +20,9 @@ QString RemoveZeroWidthCharacters(const QString &text);
 
 // How a message names a character: in double quotes where it can be seen ("Ł"), by its code
 // where it cannot (U+0301 for a combining accent, U+00A0 for a no-break space, U+200E for a
-// direction mark): an invisible character between quotes tells the reader nothing.
+// direction mark): an invisible character between quotes tells the reader nothing. A line break
+// (CR or LF) is called one: pasted into a one-line field it shows as a blank, not as its code.
 QString CharacterName(char32_t c);
-// The names of the characters, joined by ", ".
+// The names of the characters, each name once, joined by ", " (CR and LF of one CR LF are one
+// line break).
 QString CharacterNames(const QList<char32_t> &characters);

@@ -112,7 +112,8 @@ TEST(Cp1252, LettersThatCannotBeSeenAreNamedByTheirCode)
         QString Name;
     };
     const TCase cases[] = {
-        {U'Ł', QStringLiteral("\"Ł\"")},      {U'\U0001F600', Ucs4(U"\"\U0001F600\"")},
+        {U'Ł', QStringLiteral("\"Ł\"")},
+        {U'\U0001F600', Ucs4(U"\"\U0001F600\"")},
         {0x0301, QStringLiteral("U+0301")},   // combining acute accent
         {0x20DD, QStringLiteral("U+20DD")},   // combining enclosing circle
         {0xFEFF, QStringLiteral("U+FEFF")},   // zero-width no-break space
@@ -123,10 +124,15 @@ TEST(Cp1252, LettersThatCannotBeSeenAreNamedByTheirCode)
         {0xE000, QStringLiteral("U+E000")},   // private use
         {0x0085, QStringLiteral("U+0085")},   // a control character
         {0xE0041, QStringLiteral("U+E0041")}, // tag letter, outside the BMP
+        // Pasted into a one-line field a line break shows as a blank: it is called what it is.
+        {0x000A, QStringLiteral("Zeilenumbruch")},
+        {0x000D, QStringLiteral("Zeilenumbruch")},
     };
     for (const TCase &c : cases)
         EXPECT_EQ(CharacterName(c.Letter), c.Name) << c.Name.toStdString();
     EXPECT_EQ(CharacterNames({U'И', 0x0301, 0xFEFF}), QStringLiteral("\"И\", U+0301, U+FEFF"));
+    // CR and LF of one CR LF are one line break.
+    EXPECT_EQ(CharacterNames({0x000D, 0x000A, U'Ł'}), QStringLiteral("Zeilenumbruch, \"Ł\""));
 }
 
 TEST(ZeroWidth, CharactersWithoutWidthAndTextGoEverythingElseStays)

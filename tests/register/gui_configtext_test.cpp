@@ -99,8 +99,9 @@ TEST_F(ConfigDialogTexts, OkStoresTextsAsTheyLookOrRefusesThemWhole)
          {},
          "Die Einstellungen werden nicht gespeichert:\r" + file +
              "\r\r"
-             "Das Feld \"Datenbank\" enthält Zeichen, die die Datei nicht speichern kann: U+000D, U+000A.\r"
-             "Das Feld \"Name Notar/Notarin\" enthält Zeichen, die die Datei nicht speichern kann: U+000A.\r"
+             "Das Feld \"Datenbank\" enthält Zeichen, die die Datei nicht speichern kann: Zeilenumbruch.\r"
+             "Das Feld \"Name Notar/Notarin\" enthält Zeichen, die die Datei nicht speichern kann: "
+             "Zeilenumbruch.\r"
              "Das Feld \"Anschrift Velloran, Zeile 1\" enthält Zeichen, die die Datei nicht speichern kann: "
              "U+D83D.\r"
              "Bitte ersetzen Sie diese Zeichen."},
