@@ -4,18 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-QString ErrorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
+// False with errno set when the system takes less than all of content.
 bool WriteAll(int fd, const QByteArray &content)
 {
     const char *data = content.constData();
@@ -24,30 +19,45 @@ bool WriteAll(int fd, const QByteArray &content)
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
             return false;
+        }
         data += written;
         left -= written;
     }
     return true;
 }
 
+bool Fail(int error, int *errnum)
+{
+    if (errnum)
+        *errnum = error;
+    return false;
+}
+
 // For a file in a folder that takes no new files: the file itself keeps its inode, so its mode and
 // owner stay anyway.
-bool WriteInPlace(const QByteArray &path, const QByteArray &content, QString *error)
+bool WriteInPlace(const QByteArray &path, const QByteArray &content, int *errnum)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = ErrorText(errno);
-        return false;
-    }
+    if (fd < 0)
+        return Fail(errno, errnum);
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok && error)
-        *error = ErrorText(writeError);
-    return ok;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    return ok || Fail(error, errnum);
+}
+
+mode_t UserDocumentMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 } // namespace
 
@@ -84,7 +94,7 @@ bool MakeOwnerOnlyPath(const QString &folder)
     return MakeFolderPath(folder, 0700);
 }
 
-bool ReplaceFileContent(const QString &path, const QByteArray &content, QString *error)
+bool ReplaceFileContent(const QString &path, const QByteArray &content, int *errnum, TNewFileMode newFile)
 {
     const QFileInfo link(path);
     const QString target = link.isSymLink() ? link.symLinkTarget() : path;
@@ -100,10 +110,8 @@ bool ReplaceFileContent(const QString &path, const QByteArray &content, QString 
     if (fd < 0) {
         const int e = errno;
         if (existed && (e == EACCES || e == EPERM))
-            return WriteInPlace(dest, content, error);
-        if (error)
-            *error = ErrorText(e);
-        return false;
+            return WriteInPlace(dest, content, errnum);
+        return Fail(e, errnum);
     }
     bool ok = WriteAll(fd, content);
     if (ok && existed) {
@@ -112,6 +120,8 @@ bool ReplaceFileContent(const QString &path, const QByteArray &content, QString 
         if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, old.st_uid, gid_t(-1)) != 0) {
         }
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    } else if (ok && newFile == TNewFileMode::UserDocument) {
+        ok = ::fchmod(fd, UserDocumentMode()) == 0;
     }
     ok = ok && ::fsync(fd) == 0;
     int e = errno;
@@ -125,8 +135,7 @@ bool ReplaceFileContent(const QString &path, const QByteArray &content, QString 
     }
     if (!ok) {
         ::unlink(temp.constData());
-        if (error)
-            *error = ErrorText(e);
+        return Fail(e, errnum);
     }
-    return ok;
+    return true;
 }

@@ -18,10 +18,18 @@ bool MakeFolderPath(const QString &folder, mode_t mode);
 // MakeFolderPath with rwx------: for folders that hold nothing but such files.
 bool MakeOwnerOnlyPath(const QString &folder);
 
+// Who may read a file that ReplaceFileContent makes new.
+enum class TNewFileMode {
+    OwnerOnly,    // rw------- : the program's own files
+    UserDocument, // rw-rw-rw- less the umask, as any file the user saves (an export)
+};
+
 // Replaces the content of path as a whole: written to a temporary file beside it, flushed, then
-// renamed over it, so a full disk or a crash never leaves half a file. A new file gets rw-------;
-// an existing one keeps its mode (and its owner, where the system lets us). Where the folder takes
-// no new file but the file itself is writable, the file is written in place. A symbolic link is
-// followed: its target is written, the link stays. False with a reason in error on failure; the
-// old content is then unchanged (except after a failed write in place).
-bool ReplaceFileContent(const QString &path, const QByteArray &content, QString *error = nullptr);
+// renamed over it, so a full disk or a crash never leaves half a file. A new file gets the mode
+// newFile asks for; an existing one keeps its mode (and its owner, where the system lets us).
+// Where the folder takes no new file but the file itself is writable, the file is written in
+// place. A symbolic link is followed: its target is written, the link stays. False on failure,
+// with the errno of the call that failed in errnum; the old content is then unchanged (except
+// after a failed write in place).
+bool ReplaceFileContent(const QString &path, const QByteArray &content, int *errnum = nullptr,
+                        TNewFileMode newFile = TNewFileMode::OwnerOnly);

@@ -3,10 +3,14 @@
 #include "platform/owner_files.h"
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
+#include "platform/u_syserror.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -69,6 +73,34 @@ QString CutValue(const QString &value)
         --n; // never half a character
     return value.left(n);
 }
+
+// The whole file through system calls, so that a failure keeps its errno: 0 when read, otherwise
+// why not (a folder in the file's place included).
+int ReadWholeFile(const QString &fileName, QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return error;
+}
 } // namespace
 
 bool TryStrToInt(const QString &text, int &value)
@@ -129,13 +161,15 @@ void TIniFile::Load()
     FLines.clear();
     FEncoding = TEncoding::Utf8;
     FLineEnd = QStringLiteral("\r\n");
-    QFile file(FFileName);
-    FUnreadable = false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        FUnreadable = QFileInfo::exists(FFileName);
+    QByteArray bytes;
+    FReadError = ReadWholeFile(FFileName, bytes);
+    if (FReadError != 0) {
+        // A file that is not there reads as empty; one that is there but cannot be read is never
+        // written over.
+        if (FReadError == ENOENT || FReadError == ENOTDIR)
+            FReadError = 0;
         return;
     }
-    QByteArray bytes = file.readAll();
     QString text;
     if (bytes.startsWith(Utf8Signature)) {
         FEncoding = TEncoding::Utf8WithSignature;
@@ -195,17 +229,27 @@ void TIniFile::Save() const
         bytes = text.toUtf8();
         break;
     }
-    const QFileInfo info(FFileName);
-    // A write-protected file stays as it is, also for a user who could override the protection.
-    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
-        throw EIniFileError("write-protected: " + FFileName.toStdString(),
-                            QStringLiteral("Die Datei ist schreibgeschützt."));
+    const QByteArray name = QFile::encodeName(FFileName);
+    struct stat info = {};
+    if (::stat(name.constData(), &info) == 0) {
+        // A write-protected file stays as it is, also for a user who could override the protection.
+        if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+            throw EIniFileError("write-protected: " + FFileName.toStdString(),
+                                QStringLiteral("Die Datei ist schreibgeschützt."));
+        if (::access(name.constData(), W_OK) != 0)
+            throw WriteError(errno);
+    }
     // Written aside and renamed over the old file, so a full disk never leaves half a file. A new
     // file may hold a server password: only its owner reads it; an existing one keeps its mode.
-    QString error;
+    int error = 0;
     if (!ReplaceFileContent(FFileName, bytes, &error))
-        throw EIniFileError("cannot write " + FFileName.toStdString() + ": " + error.toStdString(), error);
+        throw WriteError(error);
+}
+
+EIniFileError TIniFile::WriteError(int errnum) const
+{
+    const QString reason = SystemErrorText(errnum, FFileName, TFileAccess::Write);
+    return EIniFileError("cannot write " + FFileName.toStdString() + ": " + reason.toStdString(), reason);
 }
 
 int TIniFile::FindSection(const QString &section) const
@@ -343,9 +387,10 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
                             QStringLiteral("Ein Wert mit Zeilenumbruch passt nicht in die Datei."));
     // Start from the file as it is now, so that what others wrote since is kept.
     Load();
-    if (FUnreadable)
-        throw EIniFileError("cannot read " + FFileName.toStdString(),
-                            QStringLiteral("Die Datei kann nicht gelesen werden."));
+    if (FReadError != 0) {
+        const QString reason = SystemErrorText(FReadError, FFileName, TFileAccess::Read);
+        throw EIniFileError("cannot read " + FFileName.toStdString() + ": " + reason.toStdString(), reason);
+    }
     const QString keyLine = key + u'=' + ValueForFile(value);
     const int s = FindSection(section);
     if (s < 0) {

@@ -19,7 +19,7 @@ class EIniFileError : public std::runtime_error
     EIniFileError(const std::string &what, const QString &reason) : std::runtime_error(what), FReason(reason)
     {
     }
-    // Why, as the user is told: the system's own words where it gave them.
+    // Why, as the user is told: in German, with the system's own words after it where it gave them.
     const QString &Reason() const { return FReason; }
 
   private:
@@ -78,6 +78,7 @@ class TIniFile
 
     void Load();
     void Save() const;
+    EIniFileError WriteError(int errnum) const;
     // Index of the first line of the section's header, or -1.
     int FindSection(const QString &section) const;
     // Index of the key's line in the section whose header is at sectionLine, or -1.
@@ -88,6 +89,7 @@ class TIniFile
     QString FFileName;
     std::vector<TLine> FLines;
     TEncoding FEncoding = TEncoding::Utf8;
-    bool FUnreadable = false;                  // the file exists but could not be read: never write over it
+    // errno of a file that is there but could not be read (0: read, or not there): never write over it
+    int FReadError = 0;
     QString FLineEnd = QStringLiteral("\r\n"); // for new lines
 };

@@ -1,7 +1,8 @@
 #include "platform/u_printjob.h"
 
+#include "platform/u_syserror.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -73,39 +74,7 @@ QString Unreachable(const QString &systemText)
 // Why a file could not be written, in German, with the system's text.
 QString FileError(int errnum, const QString &path)
 {
-    const QString dir = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    QString sentence;
-    switch (errnum) {
-    case ENOSPC:
-    case EDQUOT:
-        sentence = QStringLiteral("Auf dem Datenträger ist kein Platz mehr frei für „%1“.").arg(path);
-        break;
-    case EFBIG:
-        sentence = QStringLiteral("„%1“ wird größer, als das System eine Datei werden lässt.").arg(path);
-        break;
-    case EACCES:
-    case EPERM:
-        sentence = QStringLiteral("Sie haben keine Berechtigung, „%1“ zu schreiben.").arg(path);
-        break;
-    case EROFS:
-        sentence = QStringLiteral("Der Datenträger von „%1“ ist schreibgeschützt.").arg(path);
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        sentence = QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(dir);
-        break;
-    case EISDIR:
-        sentence = QStringLiteral("„%1“ ist ein Ordner.").arg(path);
-        break;
-    case EIO:
-        sentence =
-            QStringLiteral("Beim Schreiben von „%1“ hat der Datenträger einen Fehler gemeldet.").arg(path);
-        break;
-    default:
-        sentence = QStringLiteral("„%1“ konnte nicht geschrieben werden.").arg(path);
-        break;
-    }
-    return Reason(sentence, QString(), SystemText(errnum));
+    return SystemErrorText(errnum, path, TFileAccess::Write);
 }
 
 // Writes all of data to the descriptor; false with errno set when the system takes less.

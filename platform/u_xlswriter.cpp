@@ -1,14 +1,13 @@
 #include "platform/u_xlswriter.h"
 
 #include "platform/dataset.h"
+#include "platform/owner_files.h"
+#include "platform/u_syserror.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -533,24 +532,11 @@ void TXlsWorkbook::SaveToFile(const QString &fileName) const
     const QByteArray data = Build();
     if (fileName.isEmpty())
         throw EXlsError(QStringLiteral("Kein Dateiname angegeben."));
-    // Written beside the target and renamed over it, so an existing file is replaced whole or not at all.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EXlsWriteError(fileName, file.errorString());
-    // The reason of a failed write is taken at once: commit() gives it up with the temporary file,
-    // and a write that stopped short (a full disk) leaves the file's own error unset, while errno
-    // still holds why the system refused the rest.
-    errno = 0;
-    if (file.write(data) != data.size() || !file.flush()) {
-        const int error = errno;
-        QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
-        if (reason.isEmpty())
-            reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-        file.cancelWriting();
-        throw EXlsWriteError(fileName, reason);
-    }
-    if (!file.commit())
-        throw EXlsWriteError(fileName, file.errorString());
+    // Written beside the target and renamed over it, so an existing file is replaced whole or not
+    // at all; a new one is as readable as any file the user saves.
+    int error = 0;
+    if (!ReplaceFileContent(fileName, data, &error, TNewFileMode::UserDocument))
+        throw EXlsWriteError(fileName, SystemErrorText(error, fileName, TFileAccess::Write));
 }
 
 // ---------------------------------------------------------------- export of a dataset

@@ -32,7 +32,7 @@ class EXlsWriteError : public EXlsError
     {
     }
     const QString &FileName() const { return FFileName; }
-    // The system's own words.
+    // Why, in German, with the system's own words after it.
     const QString &Reason() const { return FReason; }
 
   private:

@@ -23,8 +23,8 @@ class TForm_Statistik : public TQVZFORMMODAL
     TFileDialogRequest SaveDialog1;
 
     // "Export": asks for a file name and writes the statistics into it. A file that cannot be
-    // written is named under "Fehler" with the system's reason; any other failure gives "Kein Excel
-    // vorhanden." under "Error". The dialog stays open.
+    // written is named under "Fehler" with the reason in German, the system's words after it; any
+    // other failure gives "Kein Excel vorhanden." under "Error". The dialog stays open.
     void AdvSmoothButton1Click();
 
   private:

@@ -3,6 +3,7 @@
 #include "base/F_Messagesbox.h"
 #include "platform/fb_driver.h"
 #include "platform/owner_files.h"
+#include "platform/u_syserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,21 +216,33 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
     if (target.exists() || target.isSymLink())
         return false;
     const QString folder = QFileInfo(path).path();
-    if (!path.contains(QLatin1Char('/')) || !MakeOwnerOnlyPath(folder))
+    if (!path.contains(QLatin1Char('/')))
         throw EDatabaseError(
             QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.").arg(folder));
+    if (!MakeOwnerOnlyPath(folder)) {
+        const int error = errno;
+        throw EDatabaseError(QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden.\r%2")
+                                 .arg(folder, SystemErrorText(error, folder, TFileAccess::MakeFolder)));
+    }
 
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
+    // Without the copy the connection would only find the file missing: the user is told what
+    // kept it from being written instead.
+    const auto copyFailed = [&path](int error) {
+        return EDatabaseError(QStringLiteral("Die leere Datenbank konnte nicht nach „%1“ kopiert werden.\r%2")
+                                  .arg(path, SystemErrorText(error, path, TFileAccess::Write)));
+    };
     // Copy into a temporary file beside the target and link it into place: the link fails if a
     // file appeared meanwhile, and a copy that breaks off never stands under the database's name.
     QByteArray tmp =
         QFile::encodeName(folder + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     int fd = mkstemp(tmp.data());
     if (fd < 0)
-        return false;
+        throw copyFailed(errno);
     bool ok = true; // mkstemp makes it readable and writable for the user, whatever the template is
+    int error = 0;  // why the copy could not be written
     char buffer[65536];
     while (ok) {
         qint64 got = source.read(buffer, sizeof buffer);
@@ -241,20 +254,34 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
             ssize_t w = ::write(fd, buffer + done, size_t(got - done));
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0)
+            if (w <= 0) {
                 ok = false;
-            else
+                error = w < 0 ? errno : EIO;
+            } else {
                 done += w;
+            }
         }
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     const QByteArray dest = QFile::encodeName(path);
     if (ok && ::link(tmp.constData(), dest.constData()) != 0) {
         // File systems without hard links: move it, still never over a file
-        ok = errno != EEXIST && !QFileInfo::exists(path) && ::rename(tmp.constData(), dest.constData()) == 0;
+        ok = errno != EEXIST && !QFileInfo::exists(path);
+        if (ok && ::rename(tmp.constData(), dest.constData()) != 0) {
+            ok = false;
+            error = errno;
+        }
     }
     ::unlink(tmp.constData());
+    if (error != 0)
+        throw copyFailed(error);
     return ok;
 }
 

@@ -46,9 +46,10 @@ QString CreateScriptText();
 // Copies the empty template database to path when nothing exists there: creates the missing
 // folders (rwx------, they hold nothing but the register), never writes over a file (not even one
 // that appears meanwhile), and leaves the copy readable and writable by the user only, whatever
-// the template's own permissions. Returns true when it copied,
-// false when a file existed or the copy failed (a half copy is removed). Throws EDatabaseError only
-// when the folder for path cannot be made (a bare file name has no folder to make).
+// the template's own permissions. Returns true when it copied, false when a file existed or the
+// template could not be read (a half copy is removed). Throws EDatabaseError, saying why in German,
+// when the folder for path cannot be made (a bare file name has no folder to make) or the copy
+// cannot be written there.
 bool CopyTemplateIfMissing(const QString &path, const QString &templatePath);
 
 // Whether an empty database may be made at path only after the user said so. The program's own

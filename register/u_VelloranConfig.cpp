@@ -4,9 +4,9 @@
 #include "platform/owner_files.h"
 #include "platform/program_path.h"
 #include "platform/u_inifile.h"
+#include "platform/u_syserror.h"
 
 #include <cerrno>
-#include <cstring>
 
 u_VelloranConfig::TGlobalconfiguration ProgramConfig;
 TNotaryData NotaryData;
@@ -28,10 +28,9 @@ QString Cut(const QString &text)
 void EnsureConfigFolder()
 {
     if (!MakeFolderPath(ConfigFolder, 0755)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        throw EIniFileError(
-            "cannot create " + ConfigFolder.toStdString(),
-            QStringLiteral("Der Ordner %1 kann nicht angelegt werden: %2").arg(ConfigFolder, reason));
+        const QString reason = SystemErrorText(errno, ConfigFolder, TFileAccess::MakeFolder);
+        throw EIniFileError("cannot create " + ConfigFolder.toStdString() + ": " + reason.toStdString(),
+                            reason);
     }
 }
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/u_inifile.h"
+#include "platform/u_syserror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -219,6 +221,35 @@ TEST_F(IniFile, WriteFailuresRaiseAndLeaveTheFile)
     EXPECT_THROW(ok.WriteString("NOTAR", "Name", "zwei\nZeilen"), EIniFileError);
     EXPECT_THROW(ok.WriteString("NOTAR", "A=B", "x"), EIniFileError);
     EXPECT_FALSE(QFile::exists(Path("Ok.INI")));
+}
+
+// Why a write did not reach the file is told in German, with the system's text after it; a
+// folder in the file's place stays a folder.
+TEST_F(IniFile, AFailedWriteSaysWhyInGerman)
+{
+    ASSERT_TRUE(QDir(FDir.path()).mkpath(QStringLiteral("Ordner.INI")));
+    Write("x", QStringLiteral("datei"));
+    const struct {
+        QString file;
+        int errnum;
+        TFileAccess access;
+    } cases[] = {
+        {Path(QStringLiteral("Ordner.INI")), EISDIR, TFileAccess::Read},
+        {Path(QStringLiteral("fehlt/Test.INI")), ENOENT, TFileAccess::Write},
+        {Path(QStringLiteral("datei/Test.INI")), ENOTDIR, TFileAccess::Write},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TIniFile ini(c.file);
+        try {
+            ini.WriteString(QStringLiteral("DB"), QStringLiteral("Type"), QStringLiteral("1"));
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileError &e) {
+            EXPECT_EQ(e.Reason(), SystemErrorText(c.errnum, c.file, c.access));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Ordner.INI"))).isDir());
+    EXPECT_EQ(Read(QStringLiteral("datei")), "x");
 }
 
 // The settings file may hold a server password.

@@ -1,13 +1,23 @@
+#include "platform/u_syserror.h"
 #include "platform/u_xlswriter.h"
 #include "support/xls_reader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
+mode_t Mode(const QString &path)
+{
+    struct stat st = {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
 class XlsWriterTest : public ::testing::Test
 {
   protected:
@@ -149,6 +159,47 @@ TEST_F(XlsWriterTest, FailuresAreErrors)
     EXPECT_THROW(book.SetNumber(0, 0, std::nan("")), EXlsError);
     EXPECT_THROW(book.SaveToFile(Path(QStringLiteral("missing/dir/a.xls"))), EXlsError);
     EXPECT_THROW(book.SaveToFile(QString()), EXlsError);
+}
+
+TEST_F(XlsWriterTest, AFileThatCannotBeWrittenSaysWhyInGerman)
+{
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("ordner.xls")));
+    const struct {
+        QString file;
+        int errnum;
+    } cases[] = {
+        {Path(QStringLiteral("missing/dir/a.xls")), ENOENT},
+        {Path(QStringLiteral("ordner.xls")), EISDIR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        try {
+            TXlsWorkbook().SaveToFile(c.file);
+            ADD_FAILURE() << "written";
+        } catch (const EXlsWriteError &e) {
+            EXPECT_EQ(e.FileName(), c.file);
+            EXPECT_EQ(e.Reason(), SystemErrorText(c.errnum, c.file, TFileAccess::Write));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("ordner.xls"))).isDir());
+}
+
+// An export is the user's document: a new file is as readable as any other the user saves, a file
+// replaced keeps the mode it had.
+TEST_F(XlsWriterTest, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const QString path = Path(QStringLiteral("neu%1.xls").arg(mask));
+        const mode_t before = umask(mask);
+        TXlsWorkbook().SaveToFile(path);
+        umask(before);
+        EXPECT_EQ(Mode(path), 0666 & ~mask) << std::oct << mask;
+    }
+    const QString kept = Path(QStringLiteral("alt.xls"));
+    TXlsWorkbook().SaveToFile(kept);
+    ASSERT_EQ(chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    TXlsWorkbook().SaveToFile(kept);
+    EXPECT_EQ(Mode(kept), 0640u);
 }
 
 TEST(XlsFileNameTest, ExtensionAppendedOnlyWhenMissing)

@@ -5,6 +5,7 @@
 #include "base/u_logfile.h"
 #include "platform/u_filenameedit.h"
 #include "platform/u_styler.h"
+#include "platform/u_syserror.h"
 #include "platform/u_widgets.h"
 #include "register/F_Config.h"
 #include "register/dm_notar.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,7 +26,6 @@
 #include <QTest>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -170,7 +171,8 @@ TEST_F(ConfigDialog, OkWithoutChangesStillWritesAndAKindOutsideTheListBecomesMin
 
 // Failures that hold for root too, who may write where modes forbid it: the program's own refusal
 // of a write-protected file, a configuration folder that cannot be made (below a regular file),
-// and a write that breaks off as on a full disk (the file size limit of the process).
+// a write that breaks off as on a full disk (the file size limit of the process), and a folder
+// where the file belongs. Each reason is in German, the system's text after it.
 TEST_F(ConfigDialog, OkThatCannotWriteSaysWhyAndKeepsTheDialogOpen)
 {
     const QString iniPath = Folder.ConfigPath() + "Velloran.INI";
@@ -195,8 +197,7 @@ TEST_F(ConfigDialog, OkThatCannotWriteSaysWhyAndKeepsTheDialogOpen)
              ConfigFolder = Folder.Path() + "datei/config/";
          },
          Folder.Path() + "datei/config/Velloran.INI",
-         "Der Ordner " + Folder.Path() +
-             "datei/config/ kann nicht angelegt werden: " + QString::fromLocal8Bit(strerror(ENOTDIR)),
+         SystemErrorText(ENOTDIR, Folder.Path() + "datei/config/", TFileAccess::MakeFolder),
          [&] { ConfigFolder = Folder.ConfigPath(); }},
         {"write breaks off",
          [&] {
@@ -207,11 +208,18 @@ TEST_F(ConfigDialog, OkThatCannotWriteSaysWhyAndKeepsTheDialogOpen)
              small.rlim_cur = 100000;
              setrlimit(RLIMIT_FSIZE, &small);
          },
-         iniPath, QString::fromLocal8Bit(strerror(EFBIG)),
+         iniPath, SystemErrorText(EFBIG, iniPath, TFileAccess::Write),
          [&] {
              setrlimit(RLIMIT_FSIZE, &limitBefore);
              signal(SIGXFSZ, sigxfszBefore);
          }},
+        // Last: the folder stays in the file's place.
+        {"a folder where the file belongs",
+         [&] {
+             QFile::remove(iniPath);
+             QDir().mkpath(iniPath);
+         },
+         iniPath, SystemErrorText(EISDIR, iniPath, TFileAccess::Read), [] {}},
     };
     for (const TCase &c : cases) {
         Messages.Entries.clear();
@@ -242,6 +250,7 @@ TEST_F(ConfigDialog, OkThatCannotWriteSaysWhyAndKeepsTheDialogOpen)
         EXPECT_EQ(Folder.ReadFile("config/Velloran.INI"), before) << c.what;
     }
     EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "datei/config"));
+    EXPECT_TRUE(QFileInfo(iniPath).isDir());
 }
 
 // Once the cause is gone, OK in the same dialog saves and closes it.

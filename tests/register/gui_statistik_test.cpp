@@ -2,6 +2,7 @@
 // reconnection at every opening, and the export read back from the written .xls file.
 #include "platform/db_gridmodel.h"
 #include "platform/u_filenameedit.h"
+#include "platform/u_syserror.h"
 #include "platform/u_widgets.h"
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
@@ -24,7 +25,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -154,9 +154,9 @@ TEST_F(Statistik, EmptyYearExportsOnlyTheTitlesAndReplacesAnOldFile)
     EXPECT_EQ(x.Cell(0, 1).toString(), "ANZAHL");
 }
 
-// A file that cannot be written is named with the system's reason under "Fehler" (no Excel is
-// involved); the failures hold for root too. Any other failure keeps the old message; a cancelled
-// save dialog says nothing. The dialog stays open in every case.
+// A file that cannot be written is named with the reason, in German and in the system's words,
+// under "Fehler" (no Excel is involved); the failures hold for root too. Any other failure keeps the old
+// message; a cancelled save dialog says nothing. The dialog stays open in every case.
 TEST_F(Statistik, FailedExportNamesTheFileAndTheReason)
 {
     // Enough subjects for a workbook of some hundred kilobytes: a write that breaks off midway, as
@@ -193,15 +193,18 @@ TEST_F(Statistik, FailedExportNamesTheFileAndTheReason)
          {},
          {},
          "Fehler",
-         "Die Datei konnte nicht geschrieben werden:\r" + missing + ".xls\r\r"},
+         "Die Datei konnte nicht geschrieben werden:\r" + missing + ".xls\r\r" +
+             SystemErrorText(ENOENT, missing + ".xls", TFileAccess::Write)},
         {"below a file",
          belowFile,
          {},
          {},
          "Fehler",
-         "Die Datei konnte nicht geschrieben werden:\r" + belowFile + "\r\r"},
+         "Die Datei konnte nicht geschrieben werden:\r" + belowFile + "\r\r" +
+             SystemErrorText(ENOTDIR, belowFile, TFileAccess::Write)},
         {"write breaks off", full, limitFileSize, unlimit, "Fehler",
-         "Die Datei konnte nicht geschrieben werden:\r" + full + "\r\r"},
+         "Die Datei konnte nicht geschrieben werden:\r" + full + "\r\r" +
+             SystemErrorText(EFBIG, full, TFileAccess::Write)},
         {"statistics not open",
          Folder.Path() + "zu.xls",
          [this] { Dm->ZQueryStatistik.Close(); },
@@ -232,18 +235,7 @@ TEST_F(Statistik, FailedExportNamesTheFileAndTheReason)
         ASSERT_EQ(Messages.Entries.size(), 1u) << c.what;
         EXPECT_EQ(Messages.Entries[0].Kind, TMessageBoxKind::OkOnly) << c.what;
         EXPECT_EQ(Messages.Entries[0].Title, c.title) << c.what;
-        if (c.title == "Fehler") {
-            // The system's own reason follows the path.
-            const QString text = Messages.Entries[0].Text;
-            EXPECT_TRUE(text.startsWith(c.text)) << c.what;
-            const QString reason = text.mid(c.text.size());
-            EXPECT_FALSE(reason.isEmpty() || reason.contains("Unknown error")) << c.what;
-            if (c.name == full) {
-                EXPECT_EQ(reason, QString::fromLocal8Bit(strerror(EFBIG)));
-            }
-        } else {
-            EXPECT_EQ(Messages.Entries[0].Text, c.text) << c.what;
-        }
+        EXPECT_EQ(Messages.Entries[0].Text, c.text) << c.what;
     }
     EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "fehlt"));
     EXPECT_FALSE(QFileInfo::exists(full)) << "a half workbook never stands under the name";
