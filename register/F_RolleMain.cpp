@@ -483,13 +483,15 @@ bool TForm_RolleMain::FormCreate()
             InstallConfigDialogHook(*dm);
             dm->DataModuleCreate();
             // The user would not have an empty register in place of a missing one: end, and
-            // make nothing. A failed connect has said so in its own message: one is enough.
-            if (dm->NewDatabaseDeclined)
+            // make nothing. A register open in another program has said so in its own message,
+            // which offers nothing else: one is enough.
+            if (dm->NewDatabaseDeclined || dm->DatabaseInUse)
                 return false;
-            if (dm->ConnectFailed) {
-                WriteLog(kMsgCannotOpenDatabase, 1);
-                return false;
-            }
+            // Any other failed connect: the deeds of the year need the connection, which is tried
+            // once more with the settings it holds. When that fails too, the start-up ends below
+            // with "Kann Datenbank nicht öffnen!"; the server may be back meanwhile.
+            if (dm->ConnectFailed)
+                dm->ConnectOnceMore();
         }
         DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
         BindControls();
