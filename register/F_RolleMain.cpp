@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/u_finddialog.h"
 #include "platform/u_printjob.h"
+#include "platform/u_shell.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
@@ -32,7 +33,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -49,7 +49,6 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QUrl>
 
 TForm_RolleMain *Form_RolleMain = nullptr;
 
@@ -126,7 +125,7 @@ void ShellOpen(const QString &path)
     if (ShellOpener())
         ShellOpener()(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWithDesktop(path);
 }
 
 TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 540), QSize(520, 500))
