@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/u_finddialog.h"
 #include "platform/u_printjob.h"
+#include "platform/u_shell.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
 #include "printing/u_reporturkundenrolle.h"
@@ -32,7 +33,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -49,7 +49,6 @@
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QUrl>
 
 TForm_RolleMain *Form_RolleMain = nullptr;
 
@@ -126,7 +125,7 @@ void ShellOpen(const QString &path)
     if (ShellOpener())
         ShellOpener()(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenWithDesktop(path);
 }
 
 TForm_RolleMain::TForm_RolleMain(QWidget *parent) : TQVZFORM(parent, QSize(521, 540), QSize(520, 500))
@@ -483,13 +482,15 @@ bool TForm_RolleMain::FormCreate()
             InstallConfigDialogHook(*dm);
             dm->DataModuleCreate();
             // The user would not have an empty register in place of a missing one: end, and
-            // make nothing. A failed connect has said so in its own message: one is enough.
-            if (dm->NewDatabaseDeclined)
+            // make nothing. A register open in another program has said so in its own message,
+            // which offers nothing else: one is enough.
+            if (dm->NewDatabaseDeclined || dm->DatabaseInUse)
                 return false;
-            if (dm->ConnectFailed) {
-                WriteLog(kMsgCannotOpenDatabase, 1);
-                return false;
-            }
+            // Any other failed connect: the deeds of the year need the connection, which is tried
+            // once more with the settings it holds. When that fails too, the start-up ends below
+            // with "Kann Datenbank nicht öffnen!"; the server may be back meanwhile.
+            if (dm->ConnectFailed)
+                dm->ConnectOnceMore();
         }
         DataModul_Notar->SelectRepresentatives = &::SelectRepresentatives;
         BindControls();

@@ -210,6 +210,16 @@ int CreateDatabase(const QString &fileName)
     }
 }
 
+QString EngineFilePath(const QString &path)
+{
+    qsizetype begin = 0, end = path.size();
+    while (begin < end && path[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && path[end - 1] == QLatin1Char(' '))
+        --end;
+    return path.mid(begin, end - begin);
+}
+
 bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
 {
     QFileInfo target(path);

@@ -43,6 +43,11 @@ QStringList SplitSqlScript(const QString &script);
 // The creation script held as a resource of the program.
 QString CreateScriptText();
 
+// The file the embedded engine opens for a database path: its client library drops the blanks at
+// both ends (a tab or a line break stays). What is checked or made for a path must be that file,
+// not a stray one whose name ends in a blank.
+QString EngineFilePath(const QString &path);
+
 // Copies the empty template database to path when nothing exists there: creates the missing
 // folders (rwx------, they hold nothing but the register), never writes over a file (not even one
 // that appears meanwhile), and leaves the copy readable and writable by the user only, whatever

@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 
 // The main window's deed controls (date of issue, subject, place, remark).
 class IDeedControls
@@ -153,6 +154,23 @@ class TDataModul_Notar : public QObject
     // connection is closed or some of its datasets are. At start-up the program then ends
     // without a second message.
     bool ConnectFailed = false;
+    // Set by ConnectDatabase when the embedded engine's file is held by another program on this
+    // computer; its message says so and offers no configuration.
+    bool DatabaseInUse = false;
+    // After a failed connect at start-up: connects once more with the settings the connection
+    // holds (the server may be back meanwhile) and opens the datasets ConnectDatabase opens.
+    // Errors go on to the caller.
+    void ConnectOnceMore();
+
+    // The database settings a connection was made with.
+    struct TConnectionChoice {
+        QString ConnectionString;
+        int DBType = 0;
+        bool Autologon = true;
+        bool operator==(const TConnectionChoice &) const = default;
+    };
+    // Those of the connection in use; none before the first connect that was made.
+    std::optional<TConnectionChoice> ConnectionInUse;
 
     // ==== Person search (dm_notar_persons.cpp) ====
     // Replaces the statement of SQL_QueryPerson and opens it: the persons whose upper-cased NAME
@@ -300,6 +318,12 @@ class TDataModul_Notar : public QObject
     QHash<const TDataSet *, QString> FRefusals;
     // Called while the dataset's post fails: keeps the reason while its record is still pending.
     void NoteRefusal(const TDataSet &dataSet, const QStringList &told, std::exception_ptr error);
+    // Connects and opens the datasets a connection opens, each that is not open yet.
+    void OpenConnectionAndDatasets();
+    // When the user declined the database the settings name: the settings of the connection in
+    // use are put back, in memory and in the file.
+    void KeepSettingsOfConnectionInUse(const QString &declined);
+    TConnectionChoice FConnecting; // the settings of the connect under way
     // The deed and the person being edited, kept over a new connection and put back after it.
     void KeepPendingRecords();
     void RestorePendingRecords();

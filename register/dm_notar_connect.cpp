@@ -22,6 +22,10 @@ const char *const InUseElsewhere =
     "Bitte arbeiten Sie dort weiter, oder beenden Sie das andere Programm und starten Sie dieses "
     "erneut.\r\r";
 
+TDataModul_Notar::TConnectionChoice ConfiguredConnection()
+{
+    return {ProgramConfig.ConnectionString, ProgramConfig.DBType, ProgramConfig.Autologon};
+}
 } // namespace
 
 void TDataModul_Notar::ClearConnection()
@@ -187,10 +191,60 @@ void TDataModul_Notar::RestorePendingRecords()
         });
 }
 
+void TDataModul_Notar::OpenConnectionAndDatasets()
+{
+    ZConnectionFirebird.Connect();
+    WriteLog(QStringLiteral("open ZConnectionFirebird.Connect"), 1);
+    ConnectionInUse = FConnecting;
+    PrepareNumbering();
+    // Each only when closed: after a failed start-up connect some may be open already.
+    const auto open = [](TDataSet &ds, const char *logLine) {
+        if (!ds.Active())
+            ds.Open();
+        WriteLog(QLatin1String(logLine), 1);
+    };
+    open(*DeedsDataSet(), "open JvDataSourceUrkunde.dataset");
+    open(ZTableUrkundeBeteiligte, "open JUrkundeBeteiligte");
+    open(TaPerson2Urkunde, "open Person2Urkunde");
+    open(ZTableVorfallBezeichnung, "open Bezeichnung");
+}
+
+void TDataModul_Notar::ConnectOnceMore()
+{
+    OpenConnectionAndDatasets();
+    ConnectFailed = false;
+}
+
+// The settings keep the register in use when the user declined the one they name: a mistyped path
+// saved there would be asked about again by every later connect and at the next start, where the
+// answer Abbruch leaves no register at all.
+void TDataModul_Notar::KeepSettingsOfConnectionInUse(const QString &declined)
+{
+    if (!ConnectionInUse || declined != ProgramConfig.ConnectionString)
+        return;
+    if (*ConnectionInUse == ConfiguredConnection())
+        return;
+    ProgramConfig.ConnectionString = ConnectionInUse->ConnectionString;
+    ProgramConfig.DBType = ConnectionInUse->DBType;
+    ProgramConfig.Autologon = ConnectionInUse->Autologon;
+    QString reason;
+    if (!SaveConfigWithNotaryData(&reason)) {
+        ShowError(QStringLiteral("Die Einstellungen konnten nicht auf die Datenbank in Gebrauch "
+                                 "zurückgesetzt werden:\r%1\r\r%2\r\rBitte öffnen Sie die Konfiguration "
+                                 "und prüfen Sie die Datenbank.")
+                      .arg(VelloranConfigFileName(), reason));
+        return;
+    }
+    WriteLog(MaskConnectionPasswords(QStringLiteral("Einstellungen behalten die Datenbank in Gebrauch: ") +
+                                     ProgramConfig.ConnectionString),
+             1);
+}
+
 void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
 {
     const QString &s = connectionString;
     NewDatabaseDeclined = false;
+    DatabaseInUse = false;
     QString host, path;
     const int p = s.indexOf(QLatin1Char('='));
     if (p >= 0) {
@@ -204,9 +258,13 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
     // is (at start-up there is none, and the program ends).
     const bool localFile = ProgramConfig.DBType == 0 && host == QLatin1String("LOCALHOST");
     bool newDatabaseAsked = false;
-    if (localFile && !ConfirmMissingLocalDatabase(path, newDatabaseAsked))
+    if (localFile && !ConfirmMissingLocalDatabase(EngineFilePath(path), newDatabaseAsked)) {
+        KeepSettingsOfConnectionInUse(s);
         return;
+    }
     ConnectFailed = false;
+    FConnecting = ConfiguredConnection();
+    FConnecting.ConnectionString = s;
     PostPendingEdits();
     // A deed that could not be written is not thrown away with the datasets: it comes back into
     // edit once the connection stands again.
@@ -230,7 +288,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
             }
             // A missing local file is made from the empty template.
             if (localFile)
-                MakeMissingLocalDatabase(path, newDatabaseAsked);
+                MakeMissingLocalDatabase(EngineFilePath(path), newDatabaseAsked);
         } else if (kind == 1) {
             ClearConnection();
             ZConnectionFirebird.Database = path;
@@ -284,17 +342,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         for (const QString &line : ZConnectionFirebird.Properties)
             WriteLog(MaskConnectionPasswords(line), 1);
 
-        ZConnectionFirebird.Connect();
-        WriteLog(QStringLiteral("open ZConnectionFirebird.Connect"), 1);
-        PrepareNumbering();
-        DeedsDataSet()->Open();
-        WriteLog(QStringLiteral("open JvDataSourceUrkunde.dataset"), 1);
-        ZTableUrkundeBeteiligte.Open();
-        WriteLog(QStringLiteral("open JUrkundeBeteiligte"), 1);
-        TaPerson2Urkunde.Open();
-        WriteLog(QStringLiteral("open Person2Urkunde"), 1);
-        ZTableVorfallBezeichnung.Open();
-        WriteLog(QStringLiteral("open Bezeichnung"), 1);
+        OpenConnectionAndDatasets();
         // The deeds table of the MS-SQL and ADO kinds may just have been bound without the year's
         // filter (the year was set on the query before): put the active year back, so that the
         // deeds shown and numbered never belong to another year. The query keeps its year SQL.
@@ -306,6 +354,7 @@ void TDataModul_Notar::ConnectDatabase(const QString &connectionString)
         // The message goes into the log with the message box's own line: no password in it.
         const auto *database = dynamic_cast<const EDatabaseError *>(&e);
         if (localFile && database && database->Kind() == TDbErrorKind::InUse) {
+            DatabaseInUse = true;
             // Another settings dialog would not help: the file is held by the other program.
             ShowMessageBoxOK(QStringLiteral("Fehler"), QString::fromUtf8(InUseElsewhere).arg(path) +
                                                            MaskConnectionPasswords(ErrorMessage(e)));

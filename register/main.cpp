@@ -18,9 +18,14 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -34,30 +39,36 @@ void RequestOrderlyEnd()
 {
     const char c = 1;
     if (write(SignalPipe[1], &c, 1) < 0) {
-        // nothing can be done inside a signal handler
+        // the pipe is full: an end is asked for already
     }
 }
 
-void OnTerminationSignal(int)
-{
-    RequestOrderlyEnd();
-}
-
 // A session that ends, a plain "kill" or Ctrl+C ends the program as its close box does, saving
-// the pending edits and writing the log's "Stop", but without a question. The handler only writes
-// to a pipe; the event loop does the work. Installed first thing, so a signal that comes early
-// waits in the pipe. The Firebird client library catches SIGINT and SIGTERM as well and would shut
-// the embedded engine down before anything is saved: it is told to leave that to us.
+// the pending edits and writing the log's "Stop", but without a question. The signals are never
+// delivered to a handler: they are blocked first thing, so that every thread (each inherits the
+// mask of the thread that makes it) leaves them pending, and one thread of their own takes them and
+// only writes to a pipe; the event loop does the work. So no signal breaks into a wait of the
+// database engine's threads, and the Firebird client library's own handler, which it puts in place
+// at every attach and which would shut the embedded engine down before anything is saved, never
+// runs. A signal that comes early waits in the pipe.
 void CatchTerminationSignals()
 {
     if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    sigset_t ending;
+    sigemptyset(&ending);
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signalNumber, &action, nullptr);
+        sigaddset(&ending, signalNumber);
+    if (pthread_sigmask(SIG_BLOCK, &ending, nullptr) != 0)
+        return;
+    std::thread([ending] {
+        for (;;) {
+            int signalNumber = 0;
+            if (sigwait(&ending, &signalNumber) == 0)
+                RequestOrderlyEnd();
+        }
+    }).detach();
+    // Should the library ever see one all the same, it leaves the engine up and hands it over.
     KeepFirebirdUpOnSignals(&RequestOrderlyEnd);
 }
 
@@ -86,16 +97,115 @@ void QuitOnTerminationSignals(QApplication &app)
     });
 }
 
+// The end of the program, in steps that each run once, whichever road gets there first: the
+// return from the event loop in main, or a call of exit() while the program still runs. Qt calls
+// exit() itself when the connection to the display breaks (the desktop or remote session ended,
+// the X server went away); nobody can be asked then either, so that end is a termination signal's.
+struct TEnd {
+    TForm_RolleMain *MainWindow = nullptr;
+    bool Started = false;   // the main event loop has begun: the program had started
+    bool Saved = false;     // pending edits written, the values that could not be logged
+    bool DataGone = false;  // windows and data module freed, or the database closed
+    bool UnitsDown = false; // the units shut down: "Stop" written
+    bool Finished = false;  // main has ended in order; exit() has nothing left to do
+} End;
+
+// What can be saved is saved, each value that cannot be is logged (window, field, text, reason).
+void SaveWithoutQuestions()
+{
+    if (End.Saved)
+        return;
+    End.Saved = true;
+    SetMessageBoxesEnded(true);
+    EndPrintJobWaits();
+    WriteTypedTextsIntoRecords();
+    if (End.MainWindow)
+        End.MainWindow->EndWithoutQuestions();
+}
+
 // Windows show the data module's datasets and the data module calls back into windows, and both
 // need the application object: so the windows go first, then the data module, all while the
 // application still exists. Windows that live until the program ends (the person window, the
 // progress window) are freed here explicitly, not left to outlive the application.
 void EndWindowsAndData(std::unique_ptr<TForm_RolleMain> &mainWindow)
 {
+    if (End.DataGone)
+        return;
+    End.DataGone = true;
+    End.MainWindow = nullptr;
     delete Form_Person;
     delete QVZProgress;
     mainWindow.reset();
     delete DataModul_Notar;
+}
+
+void ShutDownUnits()
+{
+    if (End.UnitsDown)
+        return;
+    End.UnitsDown = true;
+    RuqToolsShutdown();
+    SharedConfigShutdown();
+    VelloranConfigShutdown();
+    LogFileShutdown();
+}
+
+// Qt ends the process with exit() when the connection to the display breaks (the desktop or
+// remote session ended, the X server went away), right after it has warned of it. Nobody can be
+// asked then, so that end is a termination signal's, done here, from the warning, while the
+// windows and Qt itself are still whole: within exit() Qt's own state is already being taken down.
+// The windows stay (the warning comes from deep inside the event loop of whichever window is
+// open); the database is closed, the units shut down, the engine ended, and the process ends
+// before Qt's exit() can run.
+void EndOnDisplayLoss()
+{
+    if (End.Finished)
+        return;
+    End.Finished = true;
+    if (!End.UnitsDown)
+        WriteLog(QStringLiteral("Die Anzeige ist nicht mehr erreichbar; das Programm wird ohne Rückfrage "
+                                "beendet."),
+                 1);
+    SaveWithoutQuestions();
+    if (!End.DataGone && DataModul_Notar) {
+        End.DataGone = true;
+        DataModul_Notar->ZConnectionFirebird.Disconnect();
+    }
+    const int exitCode = End.Started ? 0 : 1;
+    ShutDownUnits();
+    EndFirebird(exitCode);
+    std::fflush(nullptr);
+    _exit(exitCode);
+}
+
+QtMessageHandler LogQtMessage = nullptr;
+
+void WatchQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (LogQtMessage)
+        LogQtMessage(type, context, message);
+    // Both of Qt's words for it (the event loop's and the X library's error handler's) begin so.
+    if (message.startsWith(QLatin1String("The X11 connection broke")) && qApp &&
+        QThread::currentThread() == qApp->thread())
+        EndOnDisplayLoss();
+}
+
+// Anything else that calls exit() while the program runs: Qt is being taken down already, so no
+// window and no dataset is touched any more; the units and the engine still end in order, and the
+// library's own exit handler does not shut the engine down a second time beside it.
+void EndOnExitCall()
+{
+    if (End.Finished || !qApp || QThread::currentThread() != qApp->thread())
+        return;
+    End.Finished = true;
+    if (!End.UnitsDown)
+        WriteLog(QStringLiteral("Das Programm wird unerwartet beendet (exit); ungespeicherte Eingaben gehen "
+                                "verloren."),
+                 1);
+    ShutDownUnits();
+    EndFirebird(1);
+    std::fflush(nullptr);
+    _exit(1);
 }
 } // namespace
 
@@ -103,6 +213,7 @@ int main(int argc, char *argv[])
 {
     CatchTerminationSignals();
     LogFileStartup();
+    LogQtMessage = qInstallMessageHandler(WatchQtMessages);
     VelloranConfigStartup();
     SharedConfigStartup();
     RuqToolsStartup();
@@ -112,26 +223,30 @@ int main(int argc, char *argv[])
         TQVZApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Velloran-Urkundenrolle"));
         QuitOnTerminationSignals(app);
+        std::atexit(EndOnExitCall);
         // The style holder comes before any window, so that every window (the configuration
         // dialog after a failed connection too) is linked to it and painted in the style in force.
         CreateDataModulBasis(SharedConfiguration.Style);
         auto window = std::make_unique<TForm_RolleMain>();
+        End.MainWindow = window.get();
         // A database that cannot be opened ends the program before the window is shown, and so
         // does a signal during a question of the start-up.
         if (window->FormCreate() && !EndRequested) {
             window->show();
+            End.Started = true;
             exitCode = app.exec();
         } else {
             exitCode = 1;
         }
         if (EndRequested)
-            window->EndWithoutQuestions();
+            SaveWithoutQuestions();
         EndWindowsAndData(window);
     }
 
-    RuqToolsShutdown();
-    SharedConfigShutdown();
-    VelloranConfigShutdown();
-    LogFileShutdown();
+    ShutDownUnits();
+    // No connection is left: the engine goes now, once, and not again in the library's own exit
+    // handler.
+    EndFirebird(exitCode);
+    End.Finished = true;
     return exitCode;
 }

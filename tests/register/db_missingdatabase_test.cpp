@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <gmock/gmock.h>
 #include <iostream>
 #include <string>
@@ -143,6 +144,49 @@ TEST_F(MissingDatabase, DeclinedWhileConnectedKeepsTheConnectionInUse)
     EXPECT_TRUE(Dm->DeedsDataSet()->Active());
     EXPECT_EQ(Dm->DeedsDataSet()->FieldByName("URKUNDENNUMMER")->Value(), shown);
     EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "anderswo"));
+}
+
+// Konfiguration → OK has saved a mistyped path: Abbruch at the question puts the settings of the
+// register in use back, in memory and in the file, so that neither the next connect (statistics)
+// nor the next start asks about it again.
+TEST_F(MissingDatabase, ADeclinedPathIsNotKeptInTheSettings)
+{
+    const QScopedValueRollback<QString> configFolder(ConfigFolder, Folder.ConfigPath());
+    Dm = std::make_unique<TDataModul_Notar>();
+    ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+    const QString inUse = ProgramConfig.ConnectionString;
+    ASSERT_TRUE(SaveConfigWithNotaryData());
+    const QByteArray fileBefore = Folder.ReadFile("config/Velloran.INI");
+
+    ProgramConfig.ConnectionString = Folder.Path() + "Registr/NOTAR.FDB";
+    ASSERT_TRUE(SaveConfigWithNotaryData());
+    Messages.Answer({2});
+    Dm->ConnectDatabase(ProgramConfig.ConnectionString);
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_TRUE(Dm->NewDatabaseDeclined);
+    EXPECT_EQ(ProgramConfig.ConnectionString, inUse);
+    EXPECT_EQ(Folder.ReadFile("config/Velloran.INI"), fileBefore);
+    EXPECT_TRUE(Dm->ZConnectionFirebird.Connected());
+
+    Dm->ConnectDatabase(ProgramConfig.ConnectionString);
+    EXPECT_EQ(Messages.Entries.size(), 1u) << "the register in use is not asked about";
+    EXPECT_FALSE(QFileInfo::exists(Folder.Path() + "Registr"));
+}
+
+// The engine opens a path without the blanks at its ends: such a path names the register that is
+// there, and nothing is asked or made beside it.
+TEST_F(MissingDatabase, BlanksAroundThePathNameTheRegisterThatIsThere)
+{
+    Dm = std::make_unique<TDataModul_Notar>();
+    ASSERT_TRUE(Dm->ZConnectionFirebird.Connected());
+    const QString path = ProgramConfig.ConnectionString;
+    for (const QString &typed : {path + "  ", " " + path}) {
+        Dm->ConnectDatabase(typed);
+        EXPECT_TRUE(Messages.Entries.empty()) << typed.toStdString();
+        EXPECT_TRUE(Dm->ZConnectionFirebird.Connected()) << typed.toStdString();
+    }
+    EXPECT_EQ(FolderEntries(), QStringList({"NOTAR.FDB"}));
+    EXPECT_EQ(EngineFilePath(" /a b/N.FDB \t "), "/a b/N.FDB \t");
 }
 
 TEST_F(MissingDatabase, OnlyTheDefaultOfANewInstallationIsMadeWithoutAQuestion)

@@ -96,24 +96,41 @@ TEST_F(MainWindowE2E, TemplateAndRepresentationChangeFromTheMenu)
         << rows.join('\n').toStdString();
 }
 
+// The connection's own message (OK opens the configuration), then, since the deeds of the year
+// cannot be read either, "Kann Datenbank nicht öffnen!" with OK only; the program ends with exit
+// code 1. Both roads: Abbruch at the first message, and OK with the configuration cancelled.
 TEST_F(MainWindowE2E, UnreachableDatabaseEndsWithExitCode1)
 {
-    FCopy.WriteFile(QStringLiteral("config/Velloran.INI"),
-                    "[DB]\r\nConnection=127.0.0.1=/nonexistent/folder/NOTAR.FDB\r\nType=0\r\n");
-    TRunningProgram program(FCopy, FX.Display());
+    for (const bool openConfiguration : {false, true}) {
+        SCOPED_TRACE(openConfiguration ? "configuration opened" : "Abbruch");
+        TProgramCopy copy;
+        ASSERT_TRUE(copy.Valid());
+        copy.WriteFile(QStringLiteral("config/Velloran.INI"),
+                       "[DB]\r\nConnection=127.0.0.1/1=/x/N.FDB\r\nType=0\r\n");
+        TRunningProgram program(copy, FX.Display());
 
-    // The connection's own message (OK would open the configuration): cancel it. It is the only
-    // one: the start-up ends without another.
-    const QString first = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
-    ASSERT_FALSE(first.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
-    ASSERT_TRUE(program.Keys(first, {QStringLiteral("Escape")}));
-    EXPECT_EQ(program.WaitForExit(60000), 1);
+        const QString first = program.WaitForWindow(QStringLiteral("^Fehler$"), 60000);
+        ASSERT_FALSE(first.isEmpty()) << program.Output().toStdString() << copy.LogText().toStdString();
+        if (openConfiguration) {
+            ASSERT_TRUE(program.Keys(first, {QStringLiteral("Return")}));
+            const QString dialog = program.WaitForWindow(QStringLiteral("^Konfiguration$"), 60000);
+            ASSERT_FALSE(dialog.isEmpty()) << program.WindowList().toStdString();
+            ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Escape")}));
+        } else {
+            ASSERT_TRUE(program.Keys(first, {QStringLiteral("Escape")}));
+        }
+        const QString last = program.WaitForOtherWindow(QStringLiteral("^Fehler$"), {first}, 60000);
+        ASSERT_FALSE(last.isEmpty()) << program.WindowList().toStdString() << copy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(last, {QStringLiteral("Return")}));
+        EXPECT_EQ(program.WaitForExit(60000), 1);
 
-    const QString log = FCopy.LogText();
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("messagebox: Fehler Verbindung zum DB-Server ist nicht möglich.")))
-        << log.toStdString();
-    EXPECT_EQ(log.count(QStringLiteral(": messagebox")), 1) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(": Kann Datenbank nicht öffnen!"))) << log.toStdString();
-    EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+        const QString log = copy.LogText();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("messagebox: Fehler Verbindung zum DB-Server ist nicht möglich.")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("messageboxok: Fehler Kann Datenbank nicht öffnen!")))
+            << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral(": messagebox")), 2) << log.toStdString();
+        EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral("Stop"))) << log.toStdString();
+    }
 }

@@ -64,6 +64,11 @@ TXvfb::TXvfb(const QString &screen)
 
 TXvfb::~TXvfb()
 {
+    End();
+}
+
+void TXvfb::End()
+{
     if (FServer.state() != QProcess::NotRunning) {
         FServer.terminate();
         if (!FServer.waitForFinished(3000)) {

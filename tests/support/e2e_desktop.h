@@ -20,6 +20,8 @@ class TXvfb
     bool Running() const { return !FDisplay.isEmpty(); }
     // ":<n>"
     const QString &Display() const { return FDisplay; }
+    // Ends the X server, as when the desktop or remote session ends; returns once it has gone.
+    void End();
 
   private:
     QProcess FServer;
