@@ -318,6 +318,33 @@ class TPrintJob::TScheduler
         return true;
     }
 
+    // The number of queues (printers and classes), -1 when it is not told; false when the scheduler
+    // did not answer.
+    bool CountQueues(int &count)
+    {
+        static const char *const wanted[] = {"printer-name"};
+        ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        ipp_t *response = Do(request);
+        if (!response)
+            return false;
+        const ipp_status_t code = ippGetStatusCode(response);
+        if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+            ippDelete(response);
+            Lost();
+            return false;
+        }
+        // A scheduler that keeps its list to itself may still print: the print dialog will tell.
+        count = code > IPP_STATUS_OK_CONFLICTING ? -1 : 0;
+        for (ipp_attribute_t *a = ippFirstAttribute(response); count >= 0 && a;
+             a = ippNextAttribute(response))
+            if (const char *name = ippGetName(a); name && strcmp(name, "printer-name") == 0)
+                ++count;
+        ippDelete(response);
+        return true;
+    }
+
   private:
     static constexpr int ConnectMs = 3000;
     static constexpr double RequestSeconds = 30.0;
@@ -719,4 +746,49 @@ void TPrintJob::WithdrawOrThrow(const QString &reason)
             "Befehl „cancel %3“.")
             .arg(reason, refusal, JobName(), FQueue),
         FQueue, FJobId);
+}
+
+// ---- Before and after a printout -----------------------------------------------------------
+
+TPrintSystemState QueryPrintSystem()
+{
+    TPrintSystemState state;
+    TPrintJob::TScheduler scheduler;
+    int queues = 0;
+    if (!scheduler.CountQueues(queues)) {
+        state.Reason = Unreachable(scheduler.Unreachable());
+        return state;
+    }
+    state.Reachable = true;
+    state.Queues = queues;
+    if (queues == 0)
+        state.Reason = QStringLiteral("Im Drucksystem (CUPS) ist kein Drucker eingerichtet.");
+    return state;
+}
+
+QString PrintFileRefusal(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("Es ist keine Datei angegeben.");
+    // As the printout will be written: a link is followed, a file is replaced by one written beside
+    // it, a device or pipe is written straight.
+    const QFileInfo chosen(path);
+    const QByteArray target = QFile::encodeName(chosen.exists() ? chosen.canonicalFilePath() : path);
+    struct stat info {
+    };
+    if (::stat(target.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return FileError(EISDIR, path);
+        if (::access(target.constData(), W_OK) != 0)
+            return FileError(errno, path);
+        if (!S_ISREG(info.st_mode))
+            return QString();
+    }
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return FileError(errno, path);
+    ::close(fd);
+    ::unlink(temp.constData());
+    return QString();
 }

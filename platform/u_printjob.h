@@ -16,6 +16,7 @@
 #include <memory>
 
 class QPrinter;
+struct TPrintSystemState;
 
 class TPrintJob
 {
@@ -49,6 +50,7 @@ class TPrintJob
 
   private:
     class TScheduler;
+    friend TPrintSystemState QueryPrintSystem();
     void SubmitToQueue();
     void WriteFile();
     void WaitForJob();
@@ -86,3 +88,19 @@ void SetPrintJobWaitHandler(TPrintJobWaitHandler handler);
 // and a job under way is withdrawn as if the user had given up waiting (the one that cannot be
 // withdrawn is told of as such). Nothing that waits for it is taken as printed.
 void EndPrintJobWaits(bool ended = true);
+
+// ---- Before and after a printout -----------------------------------------------------------
+
+// Whether the print system answers, and how many queues it has (-1: it does not tell); Reason tells
+// in German why it cannot print (it does not answer, or it has no printer), with its own text.
+struct TPrintSystemState {
+    bool Reachable = false;
+    int Queues = 0;
+    QString Reason;
+    bool CanPrint() const { return Reachable && Queues != 0; }
+};
+TPrintSystemState QueryPrintSystem();
+
+// Why a printout cannot be written to the file (in German, the system's text after it): no name,
+// a missing folder, a folder or file that may not be written... Empty when it can.
+QString PrintFileRefusal(const QString &path);

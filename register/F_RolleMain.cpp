@@ -12,6 +12,7 @@
 #include "platform/u_printjob.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
+#include "printing/u_printtarget.h"
 #include "printing/u_reporturkundenrolle.h"
 #include "register/F_Config.h"
 #include "register/F_ConfigVorgaenge.h"
@@ -763,13 +764,15 @@ void TForm_RolleMain::PostPendingDeed()
 void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
 {
     PostPendingDeed();
+    if (!PrintSystemReady(kDeedRegisterPrintout, dialog))
+        return;
     if (ShowMessageBox(QStringLiteral("Achtung"),
                        QStringLiteral("Nach dem Drucken können Sue die Einträge nicht mehr "
                                       "verändern.\r\rBitte prüfen Sie vorher die "
                                       "Vollständigkeit und Richtigkeit.")) != mrOk)
         return;
     std::unique_ptr<QPrinter> printer = NewPrinter();
-    if (!ExecutePrintDialog(*printer, dialog, this))
+    if (!ChoosePrintTarget(*printer, dialog, kDeedRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
     bool delivered = false;
@@ -818,8 +821,10 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
 void TForm_RolleMain::NamensRolle1Click()
 {
     PostPendingDeed();
+    if (!PrintSystemReady(kNameRegisterPrintout, PrintDialog1))
+        return;
     std::unique_ptr<QPrinter> printer = NewPrinter();
-    if (!ExecutePrintDialog(*printer, PrintDialog1, this))
+    if (!ChoosePrintTarget(*printer, PrintDialog1, kNameRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
     try {

@@ -4,7 +4,9 @@
 // dialog; a program killed while its printout waits for the printer leaves every deed open, one
 // ended by a signal withdraws the job and ends; a
 // scheduler stopped while the printout waits for a slow printer and started again: the register
-// comes out and every deed is closed.
+// comes out and every deed is closed. Without a print
+// system Ctrl+P says so first, and prints only into a file the user names, refusing a missing
+// folder with its real cause.
 #include "support/e2e_desktop.h"
 #include "support/print_cups.h"
 #include "support/print_pdf.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
@@ -127,9 +130,17 @@ class PrintDeedsE2E : public ::testing::Test
         ADD_FAILURE() << "still printing: " << jobs.toStdString();
     }
 
+    void TearDown() override
+    {
+        if (!FSharedServer.isNull())
+            qputenv("CUPS_SERVER", FSharedServer);
+        qunsetenv("PRINTER");
+    }
+
     TXvfb FX;
     TProgramCopy FCopy;
     QString FNotary;
+    QByteArray FSharedServer;
 };
 
 bool RunTool(const QString &program, const QStringList &arguments, QString *output = nullptr,
@@ -327,4 +338,72 @@ TEST_F(PrintDeedsE2E, SchedulerStoppedWhileTheSlowPrinterHasTheJobAndStartedAgai
         Quit(program, window);
     }
     EXPECT_EQ(Closed(), 40);
+}
+
+TEST_F(PrintDeedsE2E, WithoutAPrintSystemCtrlPSaysSoFirstAndPrintsOnlyIntoTheFileTheUserNames)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FSharedServer = qgetenv("CUPS_SERVER");
+    const QByteArray sharedHome = qgetenv("HOME");
+    qputenv("CUPS_SERVER", (home.path() + QStringLiteral("/kein-cups.sock")).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", sharedHome); });
+    const QString file = home.path() + QStringLiteral("/rolle.pdf");
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
+        // The first word is that the print system cannot be reached.
+        const QString first = program.WaitForWindow(QStringLiteral("^(Hinweis|Achtung|Drucken|Print)$"));
+        ASSERT_FALSE(first.isEmpty()) << program.WindowList().toStdString();
+        ASSERT_EQ(program.WindowTitle(first), QStringLiteral("Hinweis"));
+        EXPECT_THAT(
+            FCopy.LogText().toStdString(),
+            HasSubstr("Die Urkunden-Rolle kann nicht auf einem Drucker gedruckt werden. Das Drucksystem "
+                      "(CUPS) ist nicht erreichbar."));
+        ASSERT_TRUE(program.Keys(first, {QStringLiteral("Return")}));
+        const QString warning = program.WaitForWindow(QStringLiteral("^Achtung$"));
+        ASSERT_FALSE(warning.isEmpty()) << program.WindowList().toStdString();
+        ASSERT_TRUE(program.Keys(warning, {QStringLiteral("Return")}));
+        const QString dialog = program.WaitForWindow(QStringLiteral("^Drucken$"));
+        ASSERT_FALSE(dialog.isEmpty()) << program.WindowList().toStdString();
+        // Return alone names no file; a missing folder is called what it is.
+        struct {
+            QString Typed;
+            std::string Told;
+        } refused[] = {
+            {QString(), "Es ist keine Datei angegeben."},
+            {home.path() + QStringLiteral("/fehlt/rolle.pdf"),
+             "Den Ordner „" + home.path().toStdString() + "/fehlt“ gibt es nicht."},
+        };
+        QStringList shown;
+        for (const auto &r : refused) {
+            SCOPED_TRACE(r.Told);
+            if (!r.Typed.isEmpty()) {
+                ASSERT_TRUE(program.Type(dialog, r.Typed));
+            }
+            ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+            const QString failure = program.WaitForOtherWindow(QStringLiteral("^Fehler$"), shown);
+            ASSERT_FALSE(failure.isEmpty()) << program.WindowList().toStdString();
+            shown << failure;
+            EXPECT_THAT(FCopy.LogText().toStdString(), HasSubstr(r.Told));
+            ASSERT_TRUE(program.Keys(failure, {QStringLiteral("Return")}));
+            ASSERT_TRUE(program.WaitForWindowGone(failure, 30000));
+        }
+        // The refused name stands selected: typed over.
+        ASSERT_TRUE(program.Type(dialog, file));
+        ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && !QFile::exists(file))
+            QThread::msleep(200);
+        ASSERT_TRUE(QFile::exists(file)) << FCopy.LogText().toStdString();
+        EXPECT_TRUE(program.WaitForNoWindow(QStringLiteral("^(Drucken|Fehler)$")));
+        Quit(program, window);
+    }
+    EXPECT_THAT(PdfText(file, true, 1, 1).toStdString(), HasSubstr("Seite 1"));
+    EXPECT_EQ(Closed(), 40);
+    // Nothing went into a file of the dialog's own making.
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/print.pdf")));
 }
