@@ -775,6 +775,7 @@ void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPa
     if (!ChoosePrintTarget(*printer, dialog, kDeedRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
+    job.SetPrintout(kDeedRegisterPrintout);
     bool delivered = false;
     try {
         DataModul_Notar->RefreshAll();
@@ -827,6 +828,7 @@ void TForm_RolleMain::NamensRolle1Click()
     if (!ChoosePrintTarget(*printer, PrintDialog1, kNameRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
+    job.SetPrintout(kNameRegisterPrintout);
     try {
         DataModul_Notar->RefreshAll();
         TQtPrintCanvas canvas(job.Printer());
