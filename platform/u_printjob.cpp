@@ -349,8 +349,9 @@ class TPrintJob::TScheduler
             Lost();
             return false;
         }
-        // A scheduler that keeps its list to itself may still print: the print dialog will tell.
-        count = code > IPP_STATUS_OK_CONFLICTING ? -1 : 0;
+        // A scheduler without queues says "not found"; one that keeps its list to itself may still
+        // print, which the print dialog will tell.
+        count = code > IPP_STATUS_OK_CONFLICTING && code != IPP_STATUS_ERROR_NOT_FOUND ? -1 : 0;
         for (ipp_attribute_t *a = ippFirstAttribute(response); count >= 0 && a;
              a = ippNextAttribute(response))
             if (const char *name = ippGetName(a); name && strcmp(name, "printer-name") == 0)

@@ -364,4 +364,21 @@ TEST_F(PrintCommands, WithoutAPrintSystemEveryCommandSaysSoFirstAndPrintsOnlyInt
             EXPECT_THAT(PdfText(file, true, 1, 1).toStdString(), HasSubstr("Seite 1"));
         }
     }
+
+    // A print system that answers but has no printer offers nothing but a file either.
+    TPrivateScheduler empty;
+    QString error;
+    ASSERT_TRUE(empty.Start(&error)) << error.toStdString();
+    const QByteArray socket = empty.Socket().toUtf8();
+    cupsSetServer(socket.constData());
+    Messages.Entries.clear();
+    Messages.Answer({mrCancel});
+    w.Drucken1->trigger();
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Entries[0].Title, "Hinweis");
+    EXPECT_THAT(
+        Messages.Entries[0].Text.toStdString(),
+        HasSubstr("Die Urkunden-Rolle kann nicht auf einem Drucker gedruckt werden. Im Drucksystem (CUPS) "
+                  "ist kein Drucker eingerichtet."));
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
 }
