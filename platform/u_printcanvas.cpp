@@ -1,7 +1,12 @@
 #include "platform/u_printcanvas.h"
 
+#include "platform/u_printjob.h"
+
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPen>
@@ -345,15 +350,25 @@ namespace
 class TPrintDialog : public QPrintDialog
 {
   public:
-    TPrintDialog(QPrinter *printer, bool firstPageOnly, QWidget *parent)
-        : QPrintDialog(printer, parent), FFirstPageOnly(firstPageOnly)
+    TPrintDialog(QPrinter *printer, bool firstPageOnly, bool fileOnly, const TPrintFileRefused &refused,
+                 QWidget *parent)
+        : QPrintDialog(printer, parent), FFirstPageOnly(firstPageOnly), FFileOnly(fileOnly), FRefused(refused)
     {
+        // Qt checks a chosen file itself and calls a folder that is missing "not writable": the
+        // file is looked at first, and only a file that can take the printout goes on to Qt's
+        // own check (which asks before it overwrites one).
+        auto *buttons = findChild<QDialogButtonBox *>();
+        if (buttons && disconnect(buttons, SIGNAL(accepted()), this, SLOT(_q_checkFields())))
+            connect(buttons, &QDialogButtonBox::accepted, this, [this] { CheckFile(); });
     }
     void setVisible(bool visible) override
     {
         QPrintDialog::setVisible(visible);
-        if (visible)
+        if (visible) {
             OfferPages();
+            if (FFileOnly && !FFileOffered)
+                OfferFile();
+        }
     }
 
   private:
@@ -362,8 +377,47 @@ class TPrintDialog : public QPrintDialog
         return parent ? parent->findChild<T *>(QLatin1String(name)) : nullptr;
     }
     void OfferPages();
+    void OfferFile();
+    void CheckFile();
     bool FFirstPageOnly;
+    bool FFileOnly;
+    bool FFileOffered = false;
+    TPrintFileRefused FRefused;
 };
+
+void TPrintDialog::OfferFile()
+{
+    // Without a printer the dialog stands on its file, but with a name of its own making
+    // (~/print.pdf), which a Return alone would write: the clerk names the file.
+    FFileOffered = true;
+    if (auto *printers = Child<QComboBox>(this, "printers"); printers && printers->count() > 0)
+        printers->setCurrentIndex(printers->count() - 1);
+    if (auto *name = Child<QLineEdit>(this, "filename")) {
+        name->clear();
+        name->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TPrintDialog::CheckFile()
+{
+    auto *name = Child<QLineEdit>(this, "filename");
+    // The name field is open only while the dialog prints into a file.
+    if (name && name->isEnabled()) {
+        QString path = name->text();
+        // As the dialog hands the name to the printer: relative to the home folder.
+        if (!path.trimmed().isEmpty() && QDir::isRelativePath(path))
+            path = QDir::homePath() + QDir::separator() + path;
+        const QString refusal = PrintFileRefusal(path);
+        if (!refusal.isEmpty()) {
+            if (FRefused)
+                FRefused(path, refusal);
+            name->setFocus(Qt::OtherFocusReason);
+            name->selectAll();
+            return;
+        }
+    }
+    QMetaObject::invokeMethod(this, "_q_checkFields");
+}
 
 void TPrintDialog::OfferPages()
 {
@@ -404,12 +458,14 @@ void TPrintDialog::OfferPages()
 }
 } // namespace
 
-bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent)
+bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent,
+                        const TPrintFileRefused &refused)
 {
     if (PrintDialogHandler())
         return PrintDialogHandler()(printer, options);
 
-    TPrintDialog dialog(&printer, options.PageNums, parent);
+    const bool fileOnly = options.FileOnly && !options.DisablePrintToFile;
+    TPrintDialog dialog(&printer, options.PageNums, fileOnly, refused, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, options.PageNums);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, !options.DisablePrintToFile);
     if (options.PageNums) {

@@ -217,16 +217,25 @@ struct TPrintDialogOptions {
     int FromPage = 0;
     int ToPage = 0;
     TPrintRange PrintRange = TPrintRange::prAllPages;
+    // Print into a file only (there is no printer to print on): the dialog stands on its file,
+    // with no name filled in, so that nothing is written to a file the user did not name.
+    bool FileOnly = false;
     // The first page to print: the chosen "from" page only when the user chose a page range in
     // this dialog, otherwise 0 (all pages), whatever an earlier use of the dialog left in FromPage.
     int ChosenFirstPage() const { return PrintRange == TPrintRange::prPageNums ? FromPage : 0; }
 };
 
+// Told why the file chosen in the print dialog cannot take the printout (PrintFileRefusal); the
+// dialog stays open for another name.
+using TPrintFileRefused = std::function<void(const QString &path, const QString &reason)>;
+
 // The platform print dialog on the printer: true when the user chose to print. The printer and
 // the options then hold the user's choice. Its own page choices (page set, page list, range to a
 // last page, current page, selection) are not offered: the printouts choose their pages
-// themselves, and the print job drops whatever would select pages a second time.
-bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent = nullptr);
+// themselves, and the print job drops whatever would select pages a second time. A file chosen to
+// print into is looked at before the dialog takes it, and refused with its real cause.
+bool ExecutePrintDialog(QPrinter &printer, TPrintDialogOptions &options, QWidget *parent = nullptr,
+                        const TPrintFileRefused &refused = {});
 // Test seam: answers every print dialog until called again with an empty function.
 using TPrintDialogHandler = std::function<bool(QPrinter &printer, TPrintDialogOptions &options)>;
 void SetPrintDialogHandler(TPrintDialogHandler handler);

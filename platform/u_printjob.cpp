@@ -1,5 +1,6 @@
 #include "platform/u_printjob.h"
 
+#include "platform/clock.h"
 #include "platform/u_syserror.h"
 
 #include <QApplication>
@@ -169,6 +170,7 @@ struct TJobStatus {
     ipp_jstate_t State = IPP_JSTATE_PENDING;
     QString Message; // job-printer-state-message: what the printer said while it had the job
     QString Reasons; // job-state-reasons
+    QString Name;    // job-name
 };
 } // namespace
 
@@ -178,27 +180,34 @@ struct TJobStatus {
 class TPrintJob::TScheduler
 {
   public:
+    // The scheduler libcups is set to (cupsServer), or the one named.
+    TScheduler() = default;
+    TScheduler(const QString &server, int port, int connectMs, double requestSeconds)
+        : FServer(server.toUtf8()), FPort(port), FConnectMs(connectMs), FRequestSeconds(requestSeconds)
+    {
+    }
     ~TScheduler() { Close(); }
 
     // The connection, or null with Unreachable() telling why.
     http_t *Http()
     {
         if (!FHttp) {
+            const char *server = FServer.isEmpty() ? cupsServer() : FServer.constData();
+            const int port = FServer.isEmpty() || FPort <= 0 ? ippPort() : FPort;
             // Made without connecting, so that a failed connect leaves its reason behind.
-            FHttp =
-                httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
+            FHttp = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
             if (!FHttp) {
                 FUnreachable = QString::fromUtf8(cupsLastErrorString()).trimmed();
                 return nullptr;
             }
-            if (httpReconnect2(FHttp, ConnectMs, nullptr) != 0) {
-                const int error = LocalSocketError(cupsServer());
+            if (httpReconnect2(FHttp, FConnectMs, nullptr) != 0) {
+                const int error = LocalSocketError(server);
                 FUnreachable = SystemText(error ? error : httpError(FHttp));
                 Close();
                 return nullptr;
             }
             httpSetTimeout(
-                FHttp, RequestSeconds, [](http_t *, void *) { return 0; }, nullptr);
+                FHttp, FRequestSeconds, [](http_t *, void *) { return 0; }, nullptr);
         }
         return FHttp;
     }
@@ -256,14 +265,17 @@ class TPrintJob::TScheduler
     }
 
     // The job's state; false when the scheduler did not answer.
-    bool QueryJob(int jobId, TJobStatus &status)
+    bool QueryJob(int jobId, TJobStatus &status, const QString &user = QString())
     {
-        static const char *const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+        static const char *const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message",
+                                             "job-name"};
         char uri[HTTP_MAX_URI];
         snprintf(uri, sizeof uri, "ipp://localhost/jobs/%d", jobId);
+        const QByteArray requester = user.isEmpty() ? QByteArray(cupsUser()) : user.toUtf8();
         ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     requester.constData());
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       int(std::size(wanted)), nullptr, wanted);
         ipp_t *response = Do(request);
@@ -283,13 +295,68 @@ class TPrintJob::TScheduler
             status.State = ipp_jstate_t(ippGetInteger(a, 0));
         status.Message = AttributeText(response, "job-printer-state-message");
         status.Reasons = AttributeKeywords(response, "job-state-reasons");
+        status.Name = AttributeText(response, "job-name");
         ippDelete(response);
         return true;
     }
 
+    // The number of queues (printers and classes), -1 when it is not told; false when the scheduler
+    // did not answer.
+    bool CountQueues(int &count)
+    {
+        static const char *const wanted[] = {"printer-name"};
+        ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      int(std::size(wanted)), nullptr, wanted);
+        ipp_t *response = Do(request);
+        if (!response)
+            return false;
+        const ipp_status_t code = ippGetStatusCode(response);
+        if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+            ippDelete(response);
+            Lost();
+            return false;
+        }
+        // A scheduler without queues says "not found"; one that keeps its list to itself may still
+        // print, which the print dialog will tell.
+        count = code > IPP_STATUS_OK_CONFLICTING && code != IPP_STATUS_ERROR_NOT_FOUND ? -1 : 0;
+        for (ipp_attribute_t *a = ippFirstAttribute(response); count >= 0 && a;
+             a = ippNextAttribute(response))
+            if (const char *name = ippGetName(a); name && strcmp(name, "printer-name") == 0)
+                ++count;
+        ippDelete(response);
+        return true;
+    }
+
+    // Cancels the job: the print system's status, the refusal in its own words otherwise.
+    ipp_status_t CancelJob(const QString &queue, int jobId, QString &refusal)
+    {
+        http_t *http = Http();
+        if (!http) {
+            refusal = FUnreachable;
+            return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        }
+        const ipp_status_t status = cupsCancelJob2(http, queue.toUtf8().constData(), jobId, 0);
+        if (status == IPP_STATUS_OK)
+            return status;
+        refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        if (Unanswered(status)) {
+            Lost();
+            refusal = FUnreachable;
+        }
+        return status;
+    }
+    // The scheduler gave no answer of its own: it is away, or not ready to serve.
+    static bool Unanswered(ipp_status_t status)
+    {
+        return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+    }
+
   private:
-    static constexpr int ConnectMs = 3000;
-    static constexpr double RequestSeconds = 30.0;
+    QByteArray FServer;
+    int FPort = 0;
+    int FConnectMs = 3000;
+    double FRequestSeconds = 30.0;
     http_t *FHttp = nullptr;
     QString FUnreachable;
 };
@@ -494,6 +561,9 @@ void TPrintJob::WriteFile()
 
 void TPrintJob::SubmitToQueue()
 {
+    // The job is followed, and withdrawn if need be, on the scheduler it went to.
+    FServer = QString::fromUtf8(cupsServer());
+    FPort = ippPort();
     FScheduler = std::make_unique<TScheduler>();
     TPrinterStatus printer;
     if (!FScheduler->QueryPrinter(FQueue, printer))
@@ -581,13 +651,11 @@ void TPrintJob::WaitForJob()
                     .arg(why, JobName(), FQueue),
                 false};
             if (!wait(w))
-                throw EPrintJobPending(
-                    QStringLiteral(
-                        "%1 Der Druckauftrag %2 an „%3“ konnte deshalb nicht zurückgezogen werden und kann "
-                        "noch aus dem Drucker kommen. Sie können ihn in der Druckerverwaltung abbrechen, "
-                        "zum Beispiel mit dem Befehl „cancel %2“.")
+                ThrowPending(
+                    QStringLiteral("%1 Der Druckauftrag %2 an „%3“ konnte deshalb nicht zurückgezogen "
+                                   "werden und kann noch aus dem Drucker kommen.")
                         .arg(why, JobName(), FQueue),
-                    FQueue, FJobId);
+                    true);
             continue;
         }
         if (!job.Known)
@@ -644,33 +712,65 @@ bool TPrintJob::Withdraw()
     return Cancel(refusal);
 }
 
-bool TPrintJob::Cancel(QString &refusal)
+bool TPrintJob::Cancel(QString &refusal, bool *unreachable)
 {
+    if (unreachable)
+        *unreachable = false;
     if (FJobId <= 0 || !FScheduler)
         return false;
-    http_t *http = FScheduler->Http();
-    if (!http) {
-        refusal = Unreachable(FScheduler->Unreachable());
-        return false;
-    }
-    const ipp_status_t status = cupsCancelJob2(http, FQueue.toUtf8().constData(), FJobId, 0);
+    QString text;
+    const ipp_status_t status = FScheduler->CancelJob(FQueue, FJobId, text);
     if (status == IPP_STATUS_OK)
         return true;
-    refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
-    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
-        FScheduler->Lost();
-        refusal = Unreachable(refusal);
+    if (TScheduler::Unanswered(status)) {
+        if (unreachable)
+            *unreachable = true;
+        refusal = Unreachable(text);
     } else {
-        refusal =
-            Reason(QStringLiteral("Das Drucksystem hat das Zurückziehen abgelehnt."), QString(), refusal);
+        refusal = Reason(QStringLiteral("Das Drucksystem hat das Zurückziehen abgelehnt."), QString(), text);
     }
     return false;
+}
+
+void TPrintJob::ThrowPending(const QString &lead, bool unreachable)
+{
+    QString text = lead;
+    if (unreachable) {
+        // The job stays with the scheduler and prints once it answers again, long after the
+        // deeds were left open: it is kept, so that it is withdrawn then, also after a restart.
+        TAbandonedPrintJob job;
+        job.Server = FServer;
+        job.Port = FPort;
+        job.Queue = FQueue;
+        job.JobId = FJobId;
+        job.Title = FPdf->docName();
+        job.User = ThisUserName();
+        job.Computer = ThisComputerName();
+        job.Since = Now();
+        job.Printout = FPrintout;
+        QString keepError;
+        if (KeepAbandonedPrintJob(job, &keepError))
+            throw EPrintJobPending(
+                text + QStringLiteral(" Das Programm zieht ihn zurück, sobald das Drucksystem "
+                                      "wieder antwortet, auch nach einem Neustart des "
+                                      "Programms, und meldet dann, was es vorgefunden hat."),
+                FQueue, FJobId);
+        if (!keepError.isEmpty())
+            text +=
+                QStringLiteral(" Das Programm konnte ihn nicht vormerken, um ihn später zurückzuziehen (%1).")
+                    .arg(keepError);
+    }
+    text += QStringLiteral(" Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl "
+                           "„cancel %1“.")
+                .arg(JobName());
+    throw EPrintJobPending(text, FQueue, FJobId);
 }
 
 void TPrintJob::WithdrawOrThrow(const QString &reason)
 {
     QString refusal;
-    if (Cancel(refusal))
+    bool unreachable = false;
+    if (Cancel(refusal, &unreachable))
         throw EPrintError(
             QStringLiteral("%1 Der Druckauftrag %2 wurde zurückgezogen.").arg(reason, JobName()));
     // The job may have ended meanwhile: printed, it counts as printed.
@@ -681,11 +781,127 @@ void TPrintJob::WithdrawOrThrow(const QString &reason)
         if (job.State == IPP_JSTATE_CANCELED || job.State == IPP_JSTATE_ABORTED)
             throw EPrintError(reason);
     }
-    throw EPrintJobPending(
-        QStringLiteral(
-            "%1 %2 Der Druckauftrag %3 an „%4“ konnte nicht zurückgezogen werden und kann noch aus dem "
-            "Drucker kommen. Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem "
-            "Befehl „cancel %3“.")
+    ThrowPending(
+        QStringLiteral("%1 %2 Der Druckauftrag %3 an „%4“ konnte nicht zurückgezogen werden und kann "
+                       "noch aus dem Drucker kommen.")
             .arg(reason, refusal, JobName(), FQueue),
-        FQueue, FJobId);
+        unreachable);
+}
+
+// ---- Before and after a printout -----------------------------------------------------------
+
+TPrintSystemState QueryPrintSystem()
+{
+    TPrintSystemState state;
+    TPrintJob::TScheduler scheduler;
+    int queues = 0;
+    if (!scheduler.CountQueues(queues)) {
+        state.Reason = Unreachable(scheduler.Unreachable());
+        return state;
+    }
+    state.Reachable = true;
+    state.Queues = queues;
+    if (queues == 0)
+        state.Reason = QStringLiteral("Im Drucksystem (CUPS) ist kein Drucker eingerichtet.");
+    return state;
+}
+
+QString PrintFileRefusal(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return QStringLiteral("Es ist keine Datei angegeben.");
+    // As the printout will be written: a link is followed, a file is replaced by one written beside
+    // it, a device or pipe is written straight.
+    const QFileInfo chosen(path);
+    const QByteArray target = QFile::encodeName(chosen.exists() ? chosen.canonicalFilePath() : path);
+    struct stat info {
+    };
+    if (::stat(target.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return FileError(EISDIR, path);
+        if (::access(target.constData(), W_OK) != 0)
+            return FileError(errno, path);
+        if (!S_ISREG(info.st_mode))
+            return QString();
+    }
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return FileError(errno, path);
+    ::close(fd);
+    ::unlink(temp.constData());
+    return QString();
+}
+
+namespace
+{
+// A job given up on is looked at again while the program runs: a scheduler that does not answer
+// must not hold the look for long.
+constexpr int WithdrawConnectMs = 1000;
+constexpr double WithdrawRequestSeconds = 5.0;
+
+// The job's end as the print system tells it.
+QString EndedText(const TJobStatus &job)
+{
+    QString text = QStringLiteral("Der Druckauftrag %1.").arg(JobStateText(job.State));
+    if (!job.Message.isEmpty())
+        text += QStringLiteral(" Der Drucker meldet: „%1“.").arg(job.Message);
+    if (!job.Reasons.isEmpty())
+        text += QStringLiteral(" (%1)").arg(job.Reasons);
+    return text;
+}
+
+bool Ended(ipp_jstate_t state)
+{
+    return state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_COMPLETED;
+}
+} // namespace
+
+TWithdrawalResult WithdrawAbandonedPrintJob(const TAbandonedPrintJob &job)
+{
+    TWithdrawalResult result;
+    TPrintJob::TScheduler scheduler(job.Server, job.Port, WithdrawConnectMs, WithdrawRequestSeconds);
+    TJobStatus status;
+    if (!scheduler.QueryJob(job.JobId, status, job.User)) {
+        result.Detail = scheduler.Unreachable();
+        return result;
+    }
+    // A scheduler set up anew counts its jobs from 1 again: a job of that number under another
+    // name is not the one given up on.
+    const bool otherJob = !status.Name.isEmpty() && !job.Title.isEmpty() &&
+                          !job.Title.startsWith(status.Name) && !status.Name.startsWith(job.Title);
+    if (!status.Known || otherJob) {
+        result.Outcome = TWithdrawal::Unknown;
+        return result;
+    }
+    if (!status.Refusal.isEmpty()) {
+        result.Outcome = TWithdrawal::Refused;
+        result.Detail = status.Refusal;
+        return result;
+    }
+    const auto ended = [&](const TJobStatus &s) {
+        result.Outcome = s.State == IPP_JSTATE_COMPLETED ? TWithdrawal::Printed : TWithdrawal::NotPrinted;
+        result.Detail = EndedText(s);
+        return result;
+    };
+    if (Ended(status.State))
+        return ended(status);
+    QString refusal;
+    const ipp_status_t code = scheduler.CancelJob(job.Queue, job.JobId, refusal);
+    if (code == IPP_STATUS_OK) {
+        result.Outcome = TWithdrawal::Withdrawn;
+        result.WasPrinting = status.State == IPP_JSTATE_PROCESSING;
+        return result;
+    }
+    if (TPrintJob::TScheduler::Unanswered(code)) {
+        result.Detail = refusal;
+        return result;
+    }
+    // It may have ended between the look and the cancel.
+    TJobStatus after;
+    if (scheduler.QueryJob(job.JobId, after, job.User) && after.Known && Ended(after.State))
+        return ended(after);
+    result.Outcome = TWithdrawal::Refused;
+    result.Detail = refusal;
+    return result;
 }

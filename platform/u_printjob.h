@@ -7,6 +7,7 @@
 // CUPS queue the user chose (through libcups, following the job until the scheduler reports it
 // done) or writes it to the file the user chose, and raises EPrintError with a German reason and
 // the print system's own text when either fails.
+#include "platform/u_abandonedprintjobs.h"
 #include "platform/u_printerror.h"
 
 #include <QString>
@@ -16,6 +17,8 @@
 #include <memory>
 
 class QPrinter;
+struct TPrintSystemState;
+struct TWithdrawalResult;
 
 class TPrintJob
 {
@@ -31,6 +34,8 @@ class TPrintJob
     // Where the document is drawn: a PDF file of this job, at the chosen printer's resolution and
     // paper. Its document name is the job's title.
     QPrinter &Printer() { return *FPdf; }
+    // Which printout the job carries, as a job given up on is kept with it.
+    void SetPrintout(const QString &printout) { FPrintout = printout; }
     // The queue's name, or the output file's path.
     QString DestinationName() const;
     bool ToFile() const { return !FOutputFile.isEmpty(); }
@@ -39,7 +44,9 @@ class TPrintJob
     // reported the job completed, or the file was written whole. While the scheduler does not
     // answer, the job is followed on until it does. EPrintError with the reason otherwise; a job
     // that failed, hangs on a stopped queue or that the user gave up on is withdrawn first, and
-    // EPrintJobPending tells of one that could not be withdrawn and may still print.
+    // EPrintJobPending tells of one that could not be withdrawn and may still print. One that could
+    // not be withdrawn because the scheduler did not answer is kept (KeepAbandonedPrintJob), to be
+    // withdrawn once it answers again.
     void Submit();
     // Cancels the submitted CUPS job where the scheduler still holds it; true when it did.
     bool Withdraw();
@@ -49,14 +56,20 @@ class TPrintJob
 
   private:
     class TScheduler;
+    friend TPrintSystemState QueryPrintSystem();
+    friend TWithdrawalResult WithdrawAbandonedPrintJob(const TAbandonedPrintJob &job);
     void SubmitToQueue();
     void WriteFile();
     void WaitForJob();
-    // Cancels the job; false with the print system's refusal otherwise.
-    bool Cancel(QString &refusal);
+    // Cancels the job; false with the print system's refusal otherwise, unreachable telling
+    // whether the scheduler did not answer.
+    bool Cancel(QString &refusal, bool *unreachable = nullptr);
     // Withdraws the job after a failure or when the user gave up; returns when it turns out to
     // have completed all the same, throws otherwise (reason first).
     void WithdrawOrThrow(const QString &reason);
+    // The job may still print and could not be withdrawn (lead says why): with unreachable, the
+    // scheduler did not answer, and the job is kept to be withdrawn once it does.
+    [[noreturn]] void ThrowPending(const QString &lead, bool unreachable);
 
     QTemporaryDir FDir;
     std::unique_ptr<QPrinter> FPdf;
@@ -65,6 +78,10 @@ class TPrintJob
     QString FOutputFile;
     QStringList FOptions; // name, value, name, value, ...
     int FJobId = 0;
+    QString FPrintout;
+    // The scheduler the job went to.
+    QString FServer;
+    int FPort = 0;
 };
 
 // The queue options the print dialog left on a printer (name, value, name, value, ...).
@@ -86,3 +103,37 @@ void SetPrintJobWaitHandler(TPrintJobWaitHandler handler);
 // and a job under way is withdrawn as if the user had given up waiting (the one that cannot be
 // withdrawn is told of as such). Nothing that waits for it is taken as printed.
 void EndPrintJobWaits(bool ended = true);
+
+// ---- Before and after a printout -----------------------------------------------------------
+
+// Whether the print system answers, and how many queues it has (-1: it does not tell); Reason tells
+// in German why it cannot print (it does not answer, or it has no printer), with its own text.
+struct TPrintSystemState {
+    bool Reachable = false;
+    int Queues = 0;
+    QString Reason;
+    bool CanPrint() const { return Reachable && Queues != 0; }
+};
+TPrintSystemState QueryPrintSystem();
+
+// Why a printout cannot be written to the file (in German, the system's text after it): no name,
+// a missing folder, a folder or file that may not be written... Empty when it can.
+QString PrintFileRefusal(const QString &path);
+
+// What became of a job given up on, once its scheduler was asked again.
+enum class TWithdrawal {
+    Unreachable, // the scheduler still does not answer: ask again later
+    Withdrawn,   // cancelled now, before it printed
+    Printed,     // it had printed before it could be withdrawn
+    NotPrinted,  // it had ended without printing (cancelled or aborted elsewhere)
+    Unknown,     // the scheduler no longer knows the job: whether it printed cannot be told
+    Refused,     // the scheduler refused to cancel it: it may still print
+};
+struct TWithdrawalResult {
+    TWithdrawal Outcome = TWithdrawal::Unreachable;
+    bool WasPrinting = false; // withdrawn while the printer had it under way
+    QString Detail;           // the print system's own words: state, reasons, refusal
+};
+// Asks the job's own scheduler and cancels the job where it still waits or prints. Safe on any
+// thread; waits a few seconds at most for a scheduler that does not answer.
+TWithdrawalResult WithdrawAbandonedPrintJob(const TAbandonedPrintJob &job);

@@ -13,6 +13,7 @@
 #include "platform/u_shell.h"
 #include "platform/u_widgets.h"
 #include "printing/u_ReportAdressRolle.h"
+#include "printing/u_printtarget.h"
 #include "printing/u_reporturkundenrolle.h"
 #include "register/F_Config.h"
 #include "register/F_ConfigVorgaenge.h"
@@ -764,15 +765,18 @@ void TForm_RolleMain::PostPendingDeed()
 void TForm_RolleMain::PrintDeedRegister(TPrintDialogOptions &dialog, bool fromPage)
 {
     PostPendingDeed();
+    if (!PrintSystemReady(kDeedRegisterPrintout, dialog))
+        return;
     if (ShowMessageBox(QStringLiteral("Achtung"),
                        QStringLiteral("Nach dem Drucken können Sue die Einträge nicht mehr "
                                       "verändern.\r\rBitte prüfen Sie vorher die "
                                       "Vollständigkeit und Richtigkeit.")) != mrOk)
         return;
     std::unique_ptr<QPrinter> printer = NewPrinter();
-    if (!ExecutePrintDialog(*printer, dialog, this))
+    if (!ChoosePrintTarget(*printer, dialog, kDeedRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
+    job.SetPrintout(kDeedRegisterPrintout);
     bool delivered = false;
     try {
         DataModul_Notar->RefreshAll();
@@ -819,10 +823,13 @@ void TForm_RolleMain::ShowDeedRegisterFailure(const QString &destination, const 
 void TForm_RolleMain::NamensRolle1Click()
 {
     PostPendingDeed();
+    if (!PrintSystemReady(kNameRegisterPrintout, PrintDialog1))
+        return;
     std::unique_ptr<QPrinter> printer = NewPrinter();
-    if (!ExecutePrintDialog(*printer, PrintDialog1, this))
+    if (!ChoosePrintTarget(*printer, PrintDialog1, kNameRegisterPrintout, this))
         return;
     TPrintJob job(*printer);
+    job.SetPrintout(kNameRegisterPrintout);
     try {
         DataModul_Notar->RefreshAll();
         TQtPrintCanvas canvas(job.Printer());

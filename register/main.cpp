@@ -10,6 +10,7 @@
 #include "base/u_logfile.h"
 #include "platform/fb_signals.h"
 #include "platform/u_printjob.h"
+#include "printing/u_abandonedprintouts.h"
 #include "register/F_PersonData.h"
 #include "register/F_RolleMain.h"
 #include "register/dm_notar.h"
@@ -234,6 +235,12 @@ int main(int argc, char *argv[])
         if (window->FormCreate() && !EndRequested) {
             window->show();
             End.Started = true;
+            // Print jobs given up on while the print system did not answer are withdrawn once it
+            // answers, this run or a later one. They are kept beside the log: state of this
+            // computer's runs, written at every run like the log, and never copied on with the
+            // settings to another installation.
+            TAbandonedPrintouts abandoned(LogFolder + QStringLiteral("Druckauftraege.ini"));
+            abandoned.Start();
             exitCode = app.exec();
         } else {
             exitCode = 1;

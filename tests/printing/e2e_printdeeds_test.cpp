@@ -4,7 +4,11 @@
 // dialog; a program killed while its printout waits for the printer leaves every deed open, one
 // ended by a signal withdraws the job and ends; a
 // scheduler stopped while the printout waits for a slow printer and started again: the register
-// comes out and every deed is closed.
+// comes out and every deed is closed. A wait given up while that scheduler is away: the job is
+// withdrawn once it is back, while the program runs, and a job that printed while the program was
+// ended is told at its next start as a register printed with no deed closed. Without a print
+// system Ctrl+P says so first, and prints only into a file the user names, refusing a missing
+// folder with its real cause.
 #include "support/e2e_desktop.h"
 #include "support/print_cups.h"
 #include "support/print_pdf.h"
@@ -14,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
@@ -127,9 +132,53 @@ class PrintDeedsE2E : public ::testing::Test
         ADD_FAILURE() << "still printing: " << jobs.toStdString();
     }
 
+    // A private scheduler with the slow queue "langsam" for the program; put back when the test ends.
+    void UseSlowScheduler(TPrivateScheduler &scheduler)
+    {
+        QString error;
+        ASSERT_TRUE(scheduler.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(scheduler.AddQueue(QStringLiteral("langsam")));
+        FSharedServer = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", scheduler.Socket().toUtf8());
+        qputenv("PRINTER", "langsam");
+    }
+    // Prints the register to the slow printer, stops the scheduler once the printer has the job,
+    // and gives up the wait that follows: the program says that the job may still come out, that
+    // no deed was closed, and that it withdraws the job once the print system answers.
+    void GiveUpWhileTheSchedulerIsAway(TRunningProgram &program, const QString &window,
+                                       TPrivateScheduler &scheduler)
+    {
+        PrintDeedRegister(program, window);
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() &&
+               QDir(scheduler.JobFolder()).entryList({QStringLiteral("job-*.part")}, QDir::Files).isEmpty())
+            QThread::msleep(200);
+        ASSERT_FALSE(deadline.hasExpired()) << FCopy.LogText().toStdString();
+        scheduler.Stop();
+        const QString wait = program.WaitForWindow(QStringLiteral("Drucksystem nicht erreichbar"));
+        ASSERT_FALSE(wait.isEmpty()) << program.WindowList().toStdString();
+        ASSERT_TRUE(program.Keys(wait, {QStringLiteral("Escape")}));
+        const QString failure = program.WaitForWindow(QStringLiteral("^Fehler$"));
+        ASSERT_FALSE(failure.isEmpty()) << program.WindowList().toStdString();
+        const std::string log = FCopy.LogText().toStdString();
+        EXPECT_THAT(log,
+                    HasSubstr("Der Druckauftrag langsam-1 an „langsam“ konnte deshalb nicht zurückgezogen "
+                              "werden und kann noch aus dem Drucker kommen."));
+        EXPECT_THAT(log, HasSubstr("Das Programm zieht ihn zurück, sobald das Drucksystem wieder antwortet"));
+        EXPECT_THAT(log, HasSubstr("Es wurde keine Urkunde abgeschlossen."));
+        ASSERT_TRUE(program.Keys(failure, {QStringLiteral("Return")}));
+    }
+    void TearDown() override
+    {
+        if (!FSharedServer.isNull())
+            qputenv("CUPS_SERVER", FSharedServer);
+        qunsetenv("PRINTER");
+    }
+
     TXvfb FX;
     TProgramCopy FCopy;
     QString FNotary;
+    QByteArray FSharedServer;
 };
 
 bool RunTool(const QString &program, const QStringList &arguments, QString *output = nullptr,
@@ -327,4 +376,145 @@ TEST_F(PrintDeedsE2E, SchedulerStoppedWhileTheSlowPrinterHasTheJobAndStartedAgai
         Quit(program, window);
     }
     EXPECT_EQ(Closed(), 40);
+}
+
+TEST_F(PrintDeedsE2E, WaitGivenUpWhileTheSchedulerIsAwayTheJobIsWithdrawnOnceItIsBack)
+{
+    TPrivateScheduler scheduler;
+    UseSlowScheduler(scheduler);
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        GiveUpWhileTheSchedulerIsAway(program, window, scheduler);
+        // Back, with the printer taking the job up again: the program withdraws it and says so.
+        QString error;
+        ASSERT_TRUE(scheduler.Start(&error)) << error.toStdString();
+        const QString notice = program.WaitForWindow(QStringLiteral("^Hinweis$"));
+        ASSERT_FALSE(notice.isEmpty()) << program.WindowList().toStdString() << FCopy.LogText().toStdString();
+        EXPECT_THAT(FCopy.LogText().toStdString(),
+                    HasSubstr("Der Druckauftrag langsam-1 an „langsam“ (Urkunden-Rolle vom "));
+        EXPECT_THAT(FCopy.LogText().toStdString(), HasSubstr("wurde zurückgezogen"));
+        ASSERT_TRUE(program.Keys(notice, {QStringLiteral("Return")}));
+        QString jobs;
+        EXPECT_TRUE(
+            RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), QStringLiteral("langsam")}, &jobs));
+        EXPECT_TRUE(jobs.isEmpty()) << jobs.toStdString();
+        Quit(program, window);
+    }
+    // The printer lets go: there is nothing left to come out.
+    scheduler.SetReleased(true);
+    EXPECT_TRUE(QDir(scheduler.JobFolder()).entryList({QStringLiteral("job-*.doc")}, QDir::Files).isEmpty());
+    EXPECT_EQ(Closed(), 0);
+    EXPECT_FALSE(QFile::exists(FCopy.Folder() + QStringLiteral("/log/Druckauftraege.ini")));
+}
+
+TEST_F(PrintDeedsE2E, JobThatPrintedWhileTheProgramWasEndedIsToldAtTheNextStartAsARegisterWithNoDeedClosed)
+{
+    TPrivateScheduler scheduler;
+    UseSlowScheduler(scheduler);
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        GiveUpWhileTheSchedulerIsAway(program, window, scheduler);
+        Quit(program, window);
+    }
+    // The scheduler back while the program is not running: the register comes out.
+    scheduler.SetReleased(true);
+    QString error;
+    ASSERT_TRUE(scheduler.Start(&error)) << error.toStdString();
+    ASSERT_FALSE(scheduler.WaitForJob(Title(0)).isEmpty());
+    QString jobs = QStringLiteral("?");
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() &&
+           !(RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), QStringLiteral("langsam")}, &jobs) &&
+             jobs.isEmpty()))
+        QThread::msleep(200);
+    ASSERT_TRUE(jobs.isEmpty()) << jobs.toStdString();
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        const QString failure = program.WaitForWindow(QStringLiteral("^Fehler$"));
+        ASSERT_FALSE(failure.isEmpty())
+            << program.WindowList().toStdString() << FCopy.LogText().toStdString();
+        EXPECT_THAT(
+            FCopy.LogText().toStdString(),
+            HasSubstr("Die Urkunden-Rolle wurde gedruckt, obwohl keine Urkunde abgeschlossen wurde: der "
+                      "Druckauftrag langsam-1 an „langsam“"));
+        ASSERT_TRUE(program.Keys(failure, {QStringLiteral("Return")}));
+        Quit(program, window);
+    }
+    EXPECT_EQ(Closed(), 0);
+    // Told once: nothing is kept for a later start.
+    EXPECT_FALSE(QFile::exists(FCopy.Folder() + QStringLiteral("/log/Druckauftraege.ini")));
+}
+
+TEST_F(PrintDeedsE2E, WithoutAPrintSystemCtrlPSaysSoFirstAndPrintsOnlyIntoTheFileTheUserNames)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FSharedServer = qgetenv("CUPS_SERVER");
+    const QByteArray sharedHome = qgetenv("HOME");
+    qputenv("CUPS_SERVER", (home.path() + QStringLiteral("/kein-cups.sock")).toUtf8());
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", sharedHome); });
+    const QString file = home.path() + QStringLiteral("/rolle.pdf");
+    {
+        TRunningProgram program(FCopy, FX.Display());
+        const QString window = Start(program);
+        ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString() << FCopy.LogText().toStdString();
+        ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
+        // The first word is that the print system cannot be reached.
+        const QString first = program.WaitForWindow(QStringLiteral("^(Hinweis|Achtung|Drucken|Print)$"));
+        ASSERT_FALSE(first.isEmpty()) << program.WindowList().toStdString();
+        ASSERT_EQ(program.WindowTitle(first), QStringLiteral("Hinweis"));
+        EXPECT_THAT(
+            FCopy.LogText().toStdString(),
+            HasSubstr("Die Urkunden-Rolle kann nicht auf einem Drucker gedruckt werden. Das Drucksystem "
+                      "(CUPS) ist nicht erreichbar."));
+        ASSERT_TRUE(program.Keys(first, {QStringLiteral("Return")}));
+        const QString warning = program.WaitForWindow(QStringLiteral("^Achtung$"));
+        ASSERT_FALSE(warning.isEmpty()) << program.WindowList().toStdString();
+        ASSERT_TRUE(program.Keys(warning, {QStringLiteral("Return")}));
+        const QString dialog = program.WaitForWindow(QStringLiteral("^Drucken$"));
+        ASSERT_FALSE(dialog.isEmpty()) << program.WindowList().toStdString();
+        // Return alone names no file; a missing folder is called what it is.
+        struct {
+            QString Typed;
+            std::string Told;
+        } refused[] = {
+            {QString(), "Es ist keine Datei angegeben."},
+            {home.path() + QStringLiteral("/fehlt/rolle.pdf"),
+             "Den Ordner „" + home.path().toStdString() + "/fehlt“ gibt es nicht."},
+        };
+        QStringList shown;
+        for (const auto &r : refused) {
+            SCOPED_TRACE(r.Told);
+            if (!r.Typed.isEmpty()) {
+                ASSERT_TRUE(program.Type(dialog, r.Typed));
+            }
+            ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+            const QString failure = program.WaitForOtherWindow(QStringLiteral("^Fehler$"), shown);
+            ASSERT_FALSE(failure.isEmpty()) << program.WindowList().toStdString();
+            shown << failure;
+            EXPECT_THAT(FCopy.LogText().toStdString(), HasSubstr(r.Told));
+            ASSERT_TRUE(program.Keys(failure, {QStringLiteral("Return")}));
+            ASSERT_TRUE(program.WaitForWindowGone(failure, 30000));
+        }
+        // The refused name stands selected: typed over.
+        ASSERT_TRUE(program.Type(dialog, file));
+        ASSERT_TRUE(program.Keys(dialog, {QStringLiteral("Return")}));
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && !QFile::exists(file))
+            QThread::msleep(200);
+        ASSERT_TRUE(QFile::exists(file)) << FCopy.LogText().toStdString();
+        EXPECT_TRUE(program.WaitForNoWindow(QStringLiteral("^(Drucken|Fehler)$")));
+        Quit(program, window);
+    }
+    EXPECT_THAT(PdfText(file, true, 1, 1).toStdString(), HasSubstr("Seite 1"));
+    EXPECT_EQ(Closed(), 40);
+    // Nothing went into a file of the dialog's own making.
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/print.pdf")));
 }

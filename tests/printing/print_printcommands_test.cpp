@@ -3,7 +3,8 @@
 // system (left by the dialog, saved by the user or on the queue) leaves out pages, and every deed of
 // the year is closed; a pending edit that is refused ends the command with its one message; a queue
 // that refuses the job, or a deed held by another workstation, gives one message naming the queue,
-// the reason and that no deed was closed.
+// the reason and that no deed was closed. Without a print system every command says so before its
+// dialog, and prints into a file only when the user chooses that.
 #include "platform/clock.h"
 #include "platform/dataset.h"
 #include "platform/db_binder.h"
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QUuid>
+#include <cups/cups.h>
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
@@ -301,4 +303,82 @@ TEST_F(PrintCommands, DeedHeldElsewhereEndsThePrintoutWithOneMessageNamingIt)
     ASSERT_EQ(Messages.Entries.size(), 3u);
     EXPECT_THAT(Messages.Entries[2].Text.toStdString(),
                 HasSubstr("Speichern der Urkunde ist nicht möglich."));
+}
+
+TEST_F(PrintCommands, WithoutAPrintSystemEveryCommandSaysSoFirstAndPrintsOnlyIntoAFileTheUserChose)
+{
+    // A scheduler that is not there: nothing answers on its socket.
+    const QByteArray away = (Folder.Path() + QStringLiteral("kein-cups.sock")).toUtf8();
+    cupsSetServer(away.constData());
+    const auto restore = qScopeGuard([] { cupsSetServer(nullptr); });
+    const QString file = Folder.Path() + QStringLiteral("rolle.pdf");
+    const QString unreachable =
+        QStringLiteral("kann nicht auf einem Drucker gedruckt werden. Das Drucksystem (CUPS) "
+                       "ist nicht erreichbar.");
+    struct {
+        const char *Name;
+        QAction *TForm_RolleMain::*Command;
+        int Answer;         // to the first message
+        QStringList Titles; // of the messages, in order
+        bool Dialog;        // the print dialog comes, standing on a file
+        std::pair<int, int> Closed;
+    } cases[] = {
+        {"Urkunden-Rolle, no file", &TForm_RolleMain::Drucken1, mrCancel, {"Hinweis"}, false, {0, 0}},
+        {"Urkunden-Rolle into a file",
+         &TForm_RolleMain::Drucken1,
+         mrOk,
+         {"Hinweis", "Achtung"},
+         true,
+         {60, 0}},
+        // Its dialog never prints into a file.
+        {"ab Seite", &TForm_RolleMain::UrkundenRolleabSeite1, mrOk, {"Fehler"}, false, {0, 0}},
+        {"Namens-Kartei, no file", &TForm_RolleMain::NamensRolle1, mrCancel, {"Hinweis"}, false, {0, 0}},
+    };
+    TForm_RolleMain &w = Start();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Execute("update URKUNDE set READONLY = 0");
+        DataModul_Notar->RefreshAll();
+        QFile::remove(file);
+        Messages.Entries.clear();
+        Messages.Answer({c.Answer});
+        int dialogs = 0;
+        SetPrintDialogHandler([&](QPrinter &printer, TPrintDialogOptions &options) {
+            ++dialogs;
+            EXPECT_TRUE(options.FileOnly);
+            printer.setOutputFileName(file);
+            return true;
+        });
+        (w.*c.Command)->trigger();
+
+        QStringList titles;
+        for (const auto &m : Messages.Entries)
+            titles << m.Title;
+        EXPECT_EQ(titles, c.Titles);
+        ASSERT_FALSE(Messages.Entries.empty());
+        EXPECT_THAT(Messages.Entries[0].Text.toStdString(), HasSubstr(unreachable.toStdString()));
+        EXPECT_EQ(dialogs, c.Dialog ? 1 : 0);
+        EXPECT_EQ(Closed(), c.Closed);
+        EXPECT_EQ(QFile::exists(file), c.Dialog);
+        if (c.Dialog) {
+            EXPECT_THAT(PdfText(file, true, 1, 1).toStdString(), HasSubstr("Seite 1"));
+        }
+    }
+
+    // A print system that answers but has no printer offers nothing but a file either.
+    TPrivateScheduler empty;
+    QString error;
+    ASSERT_TRUE(empty.Start(&error)) << error.toStdString();
+    const QByteArray socket = empty.Socket().toUtf8();
+    cupsSetServer(socket.constData());
+    Messages.Entries.clear();
+    Messages.Answer({mrCancel});
+    w.Drucken1->trigger();
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Entries[0].Title, "Hinweis");
+    EXPECT_THAT(
+        Messages.Entries[0].Text.toStdString(),
+        HasSubstr("Die Urkunden-Rolle kann nicht auf einem Drucker gedruckt werden. Im Drucksystem (CUPS) "
+                  "ist kein Drucker eingerichtet."));
+    EXPECT_EQ(Closed(), std::make_pair(0, 0));
 }

@@ -172,7 +172,9 @@ TEST_F(EndingE2E, TerminationSignalWhileAQuestionIsOpen)
     const QString window = program.WaitForWindow(kMainTitle);
     ASSERT_FALSE(window.isEmpty()) << program.Output().toStdString();
     ASSERT_TRUE(program.Keys(window, {QStringLiteral("ctrl+p")}));
-    ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^Achtung$")).isEmpty())
+    // The warning before the printout, or, where no print system answers, the question whether to
+    // print into a file instead.
+    ASSERT_FALSE(program.WaitForWindow(QStringLiteral("^(Achtung|Hinweis)$")).isEmpty())
         << program.Output().toStdString();
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitForExit(), 0) << program.Output().toStdString();

@@ -1,0 +1,266 @@
+#include "platform/u_abandonedprintjobs.h"
+
+#include "platform/owner_files.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+QString &JobsFile()
+{
+    static QString file;
+    return file;
+}
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The lock lies beside the file, not on it: the file is replaced by a new one at every change, and
+// a lock on the old one would guard nothing.
+class TJobsLock
+{
+  public:
+    TJobsLock(const QString &path, int waitMs)
+    {
+        MakeOwnerOnlyPath(QFileInfo(path).absolutePath());
+        FFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0) {
+            FError = ErrorText(errno);
+            return;
+        }
+        // Another program holds it only while it looks at one job; one that hangs there must not
+        // hang this one too.
+        QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            if (::flock(FFd, LOCK_EX | LOCK_NB) == 0) {
+                FLocked = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                FError = ErrorText(errno);
+                return;
+            }
+            if (deadline.hasExpired()) {
+                FError =
+                    QStringLiteral("Ein anderes Programm hält die Liste der zurückzuziehenden Druckaufträge "
+                                   "in Bearbeitung.");
+                return;
+            }
+            QThread::msleep(50);
+        }
+    }
+    ~TJobsLock()
+    {
+        if (FFd >= 0)
+            ::close(FFd); // releases the lock
+    }
+    TJobsLock(const TJobsLock &) = delete;
+    TJobsLock &operator=(const TJobsLock &) = delete;
+    bool Locked() const { return FLocked; }
+    const QString &Error() const { return FError; }
+
+  private:
+    int FFd = -1;
+    bool FLocked = false;
+    QString FError;
+};
+
+QString OneLine(QString value)
+{
+    value.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return value;
+}
+
+QByteArray Serialise(const std::vector<TAbandonedPrintJob> &jobs)
+{
+    QString text;
+    int number = 0;
+    for (const auto &job : jobs) {
+        text += QStringLiteral("[Druckauftrag%1]\r\n").arg(++number);
+        const auto line = [&](const char *key, const QString &value) {
+            text += QLatin1String(key) + QLatin1Char('=') + OneLine(value) + QStringLiteral("\r\n");
+        };
+        line("Server", job.Server);
+        line("Port", QString::number(job.Port));
+        line("Queue", job.Queue);
+        line("Job", QString::number(job.JobId));
+        line("Title", job.Title);
+        line("User", job.User);
+        line("Computer", job.Computer);
+        line("Since", job.Since.toString(Qt::ISODateWithMs));
+        line("Printout", job.Printout);
+    }
+    return text.toUtf8();
+}
+
+std::vector<TAbandonedPrintJob> Parse(const QByteArray &content)
+{
+    std::vector<TAbandonedPrintJob> jobs;
+    const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('['))) {
+            jobs.emplace_back();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (jobs.empty() || equals < 0)
+            continue;
+        const QString key = line.left(equals);
+        const QString value = line.mid(equals + 1);
+        TAbandonedPrintJob &job = jobs.back();
+        if (key == QLatin1String("Server"))
+            job.Server = value;
+        else if (key == QLatin1String("Port"))
+            job.Port = value.toInt();
+        else if (key == QLatin1String("Queue"))
+            job.Queue = value;
+        else if (key == QLatin1String("Job"))
+            job.JobId = value.toInt();
+        else if (key == QLatin1String("Title"))
+            job.Title = value;
+        else if (key == QLatin1String("User"))
+            job.User = value;
+        else if (key == QLatin1String("Computer"))
+            job.Computer = value;
+        else if (key == QLatin1String("Since"))
+            job.Since = QDateTime::fromString(value, Qt::ISODateWithMs);
+        else if (key == QLatin1String("Printout"))
+            job.Printout = value;
+    }
+    // A job without its number cannot be asked for.
+    std::erase_if(jobs, [](const TAbandonedPrintJob &job) { return job.JobId <= 0 || job.Queue.isEmpty(); });
+    return jobs;
+}
+
+bool Write(const QString &path, const std::vector<TAbandonedPrintJob> &jobs, QString *error)
+{
+    if (jobs.empty()) {
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        if (error)
+            *error = ErrorText(errno);
+        return false;
+    }
+    return ReplaceFileContent(path, Serialise(jobs), error);
+}
+
+// How long keeping a job waits for another program that looks at a job.
+constexpr int KeepWaitMs = 20000;
+} // namespace
+
+QString TAbandonedPrintJob::Name() const
+{
+    return QStringLiteral("%1-%2").arg(Queue).arg(JobId);
+}
+
+bool TAbandonedPrintJob::SameJob(const TAbandonedPrintJob &other) const
+{
+    return Server == other.Server && Port == other.Port && Queue == other.Queue && JobId == other.JobId &&
+           User == other.User && Computer == other.Computer;
+}
+
+void SetAbandonedPrintJobsFile(const QString &path)
+{
+    JobsFile() = path;
+}
+
+QString AbandonedPrintJobsFile()
+{
+    return JobsFile();
+}
+
+QString ThisComputerName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+QString ThisUserName()
+{
+    if (const passwd *user = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(::geteuid());
+}
+
+bool IsOwnAbandonedPrintJob(const TAbandonedPrintJob &job)
+{
+    return job.Computer == ThisComputerName() && job.User == ThisUserName();
+}
+
+bool KeepAbandonedPrintJob(const TAbandonedPrintJob &job, QString *error)
+{
+    const QString path = JobsFile();
+    if (path.isEmpty()) {
+        if (error)
+            error->clear();
+        return false;
+    }
+    TJobsLock lock(path, KeepWaitMs);
+    if (!lock.Locked()) {
+        if (error)
+            *error = lock.Error();
+        return false;
+    }
+    std::vector<TAbandonedPrintJob> jobs = ReadAbandonedPrintJobs(path);
+    std::erase_if(jobs, [&](const TAbandonedPrintJob &kept) { return kept.SameJob(job); });
+    jobs.push_back(job);
+    return Write(path, jobs, error);
+}
+
+std::vector<TAbandonedPrintJob> ReadAbandonedPrintJobs(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Parse(file.readAll());
+}
+
+bool SettleAbandonedPrintJobs(const QString &path,
+                              const std::function<bool(const TAbandonedPrintJob &)> &settle,
+                              const std::function<bool()> &stop, QString *error)
+{
+    std::vector<TAbandonedPrintJob> offered;
+    for (;;) {
+        if (stop && stop())
+            return true;
+        // Another program looks at the jobs: they are its for this round.
+        TJobsLock lock(path, 0);
+        if (!lock.Locked())
+            return true;
+        // Read afresh for every job: another program may have settled or added jobs meanwhile.
+        std::vector<TAbandonedPrintJob> jobs = ReadAbandonedPrintJobs(path);
+        const auto next = std::find_if(jobs.begin(), jobs.end(), [&](const TAbandonedPrintJob &job) {
+            return IsOwnAbandonedPrintJob(job) &&
+                   std::none_of(offered.begin(), offered.end(),
+                                [&](const TAbandonedPrintJob &seen) { return seen.SameJob(job); });
+        });
+        if (next == jobs.end())
+            return true;
+        offered.push_back(*next);
+        if (!settle(*next))
+            continue;
+        jobs.erase(next);
+        if (!Write(path, jobs, error))
+            return false;
+    }
+}
