@@ -105,6 +105,7 @@ void SetMessageBoxesEnded(bool ended)
 TForm_Messagebox::TForm_Messagebox(QWidget *owner) : TQVZFORMMODAL(owner, QSize(445, 309))
 {
     setObjectName(QStringLiteral("Form_Messagebox"));
+    FPlacing = TPlacing::ScreenCentre;
     auto *layout = new QVBoxLayout(ClientArea);
     layout->setContentsMargins(3, 3, 3, 3);
     // The text lies in a scroll area without a frame of its own: it looks like the bare text, and
@@ -168,13 +169,7 @@ void TForm_Messagebox::FitToScreen()
     }
     setMinimumSize(minimumSize().boundedTo(most));
     resize(w, h);
-
-    // In the middle of the screen.
-    QRect r(frameGeometry().topLeft(), QSize(w, h) + frame);
-    r.moveCenter(available.center());
-    r = KeptWithin(r, available);
-    if (r.topLeft() != frameGeometry().topLeft())
-        move(r.topLeft());
+    PlaceOnScreen(this, TPlacing::ScreenCentre);
 }
 
 void TForm_Messagebox::showEvent(QShowEvent *e)

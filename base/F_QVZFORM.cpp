@@ -237,6 +237,11 @@ void TQVZFORM::SetModalResult(int result)
 
 void TQVZFORM::showEvent(QShowEvent *e)
 {
+    // Whole on the screen before the window system shows it; dialogs over their owner, so that a
+    // large window over a small or off-centre owner does not open with its title bar, menu or
+    // buttons beyond the screen's edge.
+    if (FFirstShow && !e->spontaneous())
+        PlaceOnScreen(this, FPlacing);
     QWidget::showEvent(e);
     if (!e->spontaneous())
         FormShow();
@@ -300,23 +305,66 @@ QWidget *OwnerOf(QWidget *window)
     return owner == window ? nullptr : owner;
 }
 
-// Shrinks a window larger than the area to the area. Its frame, as far as it is known before the
-// window is on the screen, counts against the area. A lowered minimum is set explicitly, so that
-// the window's layout does not raise it again.
+QSize FrameOf(const QWidget *window)
+{
+    return window->frameGeometry().size() - window->size();
+}
+
+// Shrinks a window larger than the area to the area, its frame counted. A lowered minimum is set
+// explicitly, so that the window's layout does not raise it again.
 void ShrinkInto(QWidget *window, const QRect &area)
 {
-    const QSize frame = window->frameGeometry().size() - window->size();
-    const QSize most = area.size() - frame;
+    const QSize most = area.size() - FrameOf(window);
     if (window->width() <= most.width() && window->height() <= most.height())
         return;
     window->setMinimumSize(window->minimumSize().boundedTo(most));
     window->resize(window->size().boundedTo(most));
 }
+
+// Remembers the frame a window was placed with and places it again, where it is, once the window
+// system has put another frame around it: a window manager frames a window only after it was
+// mapped, and the frame's title bar and borders must then fit on the area too. Without a window
+// manager the frame stays as it was counted and nothing happens.
+class TFramePlacing : public QObject
+{
+  public:
+    explicit TFramePlacing(QWidget *window) : QObject(window), FWindow(window)
+    {
+        setObjectName(QStringLiteral("FramePlacing"));
+        window->installEventFilter(this);
+    }
+
+    static TFramePlacing *Of(QWidget *window)
+    {
+        auto *placing =
+            window->findChild<TFramePlacing *>(QStringLiteral("FramePlacing"), Qt::FindDirectChildrenOnly);
+        return placing ? placing : new TFramePlacing(window);
+    }
+
+    QSize Frame;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // The frame comes with the window system's news that the window moved (its client area
+        // now lies inside the frame) or changed its size.
+        if (watched == FWindow && (e->type() == QEvent::Move || e->type() == QEvent::Resize) &&
+            FWindow->isVisible() && FrameOf(FWindow) != Frame)
+            PlaceOnScreen(FWindow, TPlacing::InPlace);
+        return false;
+    }
+
+  private:
+    QWidget *FWindow;
+};
 } // namespace
 
-void PlaceOnScreen(QWidget *window, bool centreOverOwner)
+void PlaceOnScreen(QWidget *window, TPlacing placing)
 {
-    QWidget *owner = centreOverOwner ? OwnerOf(window) : nullptr;
+    // Before anything moves: the moves below must not make the window be placed once more.
+    TFramePlacing::Of(window)->Frame = FrameOf(window);
+
+    QWidget *owner = placing == TPlacing::OverOwner ? OwnerOf(window) : nullptr;
     const QRect ownerFrame = owner ? owner->frameGeometry() : QRect();
     const QRect reference = ownerFrame.isValid() ? ownerFrame : window->frameGeometry();
     const QScreen *screen = QGuiApplication::screenAt(reference.center());
@@ -330,8 +378,10 @@ void PlaceOnScreen(QWidget *window, bool centreOverOwner)
 
     ShrinkInto(window, available);
     QRect r = window->frameGeometry();
-    if (centreOverOwner)
+    if (placing == TPlacing::OverOwner)
         r.moveCenter((ownerFrame.isValid() ? ownerFrame : available).center());
+    else if (placing == TPlacing::ScreenCentre)
+        r.moveCenter(available.center());
     r = KeptWithin(r, available);
     if (r.topLeft() != window->frameGeometry().topLeft()) {
         // The place given here is no position that the window's own code chose: Qt's dialogs

@@ -18,12 +18,21 @@ QColor StyleColor(int style);
 // keeps its top left corner in it.
 QRect KeptWithin(const QRect &frame, const QRect &area);
 
-// Puts a window whole on the available area of its screen: a window larger than the area is shrunk
-// to it (its minimum size too); then, when asked, it is centred over the window that owns it (the
-// active window when it has no owner, the area when there is none); last it is moved as little as
-// it takes to lie within the area. The screen is the owner's, else the window's own. The dialogs
-// of the program and, through the application, every window of Qt's own are placed so.
-void PlaceOnScreen(QWidget *window, bool centreOverOwner);
+// Where PlaceOnScreen puts a window that fits the area.
+enum class TPlacing {
+    InPlace,      // where it is (or where the window system puts it), moved in only as far as it must
+    OverOwner,    // centred over the window that owns it (the active window when it has no owner)
+    ScreenCentre, // in the middle of the available area
+};
+
+// Puts a window whole on the available area of its screen, its frame included: a window larger
+// than the area is shrunk to it (its minimum size too); then it is placed as asked and moved as
+// little as it takes to lie within the area. The screen is the owner's, else the window's own.
+// The window system puts its frame around a window only once the window is on the screen, so a
+// window is placed again, where it then is, as soon as its frame turns out other than the one it
+// was placed with. Every window of the program, and through the application every window of Qt's
+// own, is placed so.
+void PlaceOnScreen(QWidget *window, TPlacing placing);
 
 // Modal results shared by every dialog and every routine returning a dialog's result.
 constexpr int mrNone = 0;
@@ -61,6 +70,8 @@ class TQVZFORM : public QWidget
     // True from creation until the end of the first FormShow. Descendants overriding FormShow do
     // their one-time work while it is set, then call TQVZFORM::FormShow().
     bool FFirstShow = true;
+    // How the window is placed when it is first shown.
+    TPlacing FPlacing = TPlacing::InPlace;
 
     virtual void FormShow();
     // Sees every key typed into the window before the focused control does (27 Esc, 13 Enter,

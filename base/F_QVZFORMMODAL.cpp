@@ -3,7 +3,6 @@
 #include "platform/u_widgets.h"
 
 #include <QHBoxLayout>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace
@@ -24,6 +23,8 @@ TQVZFORMMODAL::TQVZFORMMODAL(QWidget *owner, QSize designClientSize, QSize minim
     : TQVZFORM(owner, designClientSize, minimumSize)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Opens centred over the window that owns it, or over the active window of the program.
+    FPlacing = TPlacing::OverOwner;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -75,14 +76,4 @@ void TQVZFORMMODAL::FormKeyPress(int &key)
 {
     if (key == 27)
         LMDButtonCancelClick();
-}
-
-void TQVZFORMMODAL::showEvent(QShowEvent *e)
-{
-    // Centred over the window that owns the dialog, or over the active window of the program, and
-    // then kept whole on that screen: a large window over a small or off-centre owner must not
-    // open with its title bar, menu or buttons beyond the screen's edge.
-    if (FFirstShow && !e->spontaneous())
-        PlaceOnScreen(this, true);
-    TQVZFORM::showEvent(e);
 }

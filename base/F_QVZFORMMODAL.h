@@ -30,7 +30,6 @@ class TQVZFORMMODAL : public TQVZFORM
 
   protected:
     void FormKeyPress(int &key) override;
-    void showEvent(QShowEvent *e) override;
 
   private:
     QHBoxLayout *FLeftButtons = nullptr;

@@ -125,7 +125,7 @@ class TScreenKeeper : public QObject
     void Place(QWidget *w, bool centre)
     {
         const QScopedValueRollback<bool> placing(FPlacing, true);
-        PlaceOnScreen(w, centre);
+        PlaceOnScreen(w, centre ? TPlacing::OverOwner : TPlacing::InPlace);
     }
 
     bool FPlacing = false;

@@ -23,6 +23,7 @@ bool UseGermanForQt(QCoreApplication &app);
 // properties, file dialogs, message boxes, popups such as the calendar), whole on the screen's
 // available area the way the program's dialogs are kept: when such a window comes on the screen it
 // is shrunk to the area when larger, centred over its owner unless its opener placed it, and moved
-// into the area; when it grows later it is shrunk and moved in again. The program's own forms and
-// Qt's menus and tool tips place themselves and are left alone.
+// into the area, its frame counted; when it grows later, or the window manager's frame around it
+// turns out larger than counted, it is shrunk and moved in again. The program's own forms and Qt's
+// menus and tool tips place themselves and are left alone.
 void KeepWindowsOnScreen(QApplication &app);

@@ -7,9 +7,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+#include <algorithm>
 
 namespace
 {
@@ -72,9 +76,12 @@ class TGermanFileColumns : public QIdentityProxyModel
   public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
+    enum { SizeColumn = 1, DateColumn = 3 };
+
+    static QString DateFormat() { return QStringLiteral("dd.MM.yyyy HH:mm"); }
+
     QVariant data(const QModelIndex &index, int role) const override
     {
-        enum { SizeColumn = 1, DateColumn = 3 };
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
         if (!files || role != Qt::DisplayRole ||
             (index.column() != SizeColumn && index.column() != DateColumn))
@@ -83,8 +90,7 @@ class TGermanFileColumns : public QIdentityProxyModel
         static const QLocale german(QLocale::German, QLocale::Germany);
         if (index.column() == DateColumn) {
             const QDateTime modified = files->lastModified(source);
-            return modified.isValid() ? german.toString(modified, QStringLiteral("dd.MM.yyyy HH:mm"))
-                                      : QString();
+            return modified.isValid() ? german.toString(modified, DateFormat()) : QString();
         }
         // A folder has no size of its own; the file model leaves its cell empty.
         if (files->isDir(source))
@@ -112,11 +118,50 @@ bool ChooseFile(const TFileDialogRequest &request, QString &fileName)
     return PlatformFileDialog(request, fileName);
 }
 
+namespace
+{
+// Qt sizes the date column for a short English date ("10/29/81 02:02PM"), or keeps the width the
+// user's settings remember; the German date with its four-digit year would be cut in the middle.
+// The column gets the width a cell needs for the widest date the format can give (every digit the
+// font's widest), measured as the view measures its cells. A column made wider stays so.
+void WidenDateColumn(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    const QFontMetrics metrics(view->font());
+    QChar widest = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    QString sample =
+        QLocale(QLocale::German, QLocale::Germany)
+            .toString(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), TGermanFileColumns::DateFormat());
+    for (QChar &c : sample)
+        if (c.isDigit())
+            c = widest;
+
+    QStyleOptionViewItem cell;
+    cell.initFrom(view);
+    cell.font = view->font();
+    cell.fontMetrics = metrics;
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = sample;
+    const int needed = view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), view).width();
+    // As the last column it fills the view's width; the width set here is what it keeps when the
+    // view is too narrow for that.
+    QHeaderView *header = view->header();
+    const int date = TGermanFileColumns::DateColumn;
+    const bool stretched = header->stretchLastSection() && header->visualIndex(date) == header->count() - 1;
+    header->resizeSection(date, stretched ? needed : std::max(needed, header->sectionSize(date)));
+}
+} // namespace
+
 void UseGermanFileColumns(QFileDialog &dialog)
 {
-    if (dynamic_cast<TGermanFileColumns *>(dialog.proxyModel()))
-        return;
-    dialog.setProxyModel(new TGermanFileColumns(&dialog));
+    if (!dynamic_cast<TGermanFileColumns *>(dialog.proxyModel()))
+        dialog.setProxyModel(new TGermanFileColumns(&dialog));
+    WidenDateColumn(dialog);
 }
 
 QStringList QtNameFilters(const QString &filter)

@@ -35,8 +35,9 @@ QStringList QtNameFilters(const QString &filter);
 // Qt's file dialog writes each file's size and date through the system locale, which follows the
 // machine's environment (with LANG=C.UTF-8: "1.44 MiB", "12 Dec 2026 19:37:04"), not through the
 // German locale the program gives Qt. This gives the dialog a layer over its file model that writes
-// both columns in German ("1,44 MiB", "12.12.2026 19:37"); sorting and everything else stay the
-// file model's. A dialog that has the layer already is left as it is.
+// both columns in German ("1,44 MiB", "12.12.2026 19:37"), and makes the date column wide enough
+// for the whole date and time; sorting and everything else stay the file model's. A dialog that
+// has the layer already keeps it.
 void UseGermanFileColumns(QFileDialog &dialog);
 
 class TJvFilenameEdit : public QLineEdit

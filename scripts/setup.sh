@@ -10,7 +10,7 @@ PACKAGES=(
   unixodbc-dev tdsodbc odbcinst libsqliteodbc
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 poppler-utils libfreexl-dev
-  xvfb xauth xdotool xclip xdg-utils cups-daemon cups-client cups-bsd libcups2-dev
+  xvfb xauth xdotool xclip xdg-utils openbox cups-daemon cups-client cups-bsd libcups2-dev
 )
 
 SUDO=""

@@ -1,6 +1,6 @@
 // Qt's own dialogs and widgets in German, whatever the machine's locale: the texts of the print
 // and file dialogs, the overwrite question, an edit field's context menu, the calendar, and the
-// dates and sizes in file dialogs.
+// dates, shown whole, and sizes in file dialogs.
 #include "base/u_application.h"
 #include "platform/u_filenameedit.h"
 
@@ -8,11 +8,13 @@
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,8 +33,14 @@ class QtGerman : public ::testing::Test
         // The machine speaks English here, as a server without a German locale would.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Loaded = UseGermanForQt(*qApp);
+        // Qt's file dialogs keep their column widths in the user's settings; those of earlier
+        // runs on this machine are no business of the tests.
+        Settings = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Settings->path());
     }
+    static void TearDownTestSuite() { Settings.reset(); }
     static inline bool Loaded = false;
+    static inline std::unique_ptr<QTemporaryDir> Settings;
 };
 
 QStringList ButtonTexts(QWidget &dialog)
@@ -43,10 +51,12 @@ QStringList ButtonTexts(QWidget &dialog)
     return texts;
 }
 
-// What a file dialog's list shows for one file.
+// What a file dialog's list shows for one file, and, with the dialog too narrow for the date
+// column to take spare room, that column's width and the width its cells ask for.
 struct TFileRow {
     std::string Size, Date;
     bool Selected = false;
+    int DateWidth = -1, DateNeeded = 0;
 };
 
 // Opens a file dialog through `open` and reads, while it is open, the row of the named file once
@@ -76,6 +86,12 @@ TFileRow RowInFileDialog(const std::function<void()> &open, const QString &fileN
             row.Size = name.siblingAtColumn(1).data().toString().toStdString();
             row.Date = name.siblingAtColumn(3).data().toString().toStdString();
             row.Selected = view->selectionModel()->isSelected(name);
+            dialog->resize(300, dialog->height());
+            QHeaderView *header = view->header();
+            if (QTest::qWaitFor([&] { return header->length() > view->viewport()->width(); }, 30000)) {
+                row.DateWidth = header->sectionSize(3);
+                row.DateNeeded = static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(3);
+            }
         }
         dialog->reject();
     });
@@ -145,6 +161,8 @@ TEST_F(QtGerman, FileDialogsShowDatesAndSizesInGerman)
     EXPECT_EQ(own.Size, "1,44 MiB");
     EXPECT_EQ(own.Date, "12.12.2026 19:37");
     EXPECT_TRUE(own.Selected);
+    // The whole date and time, not "12.12.2…6 19:37".
+    EXPECT_GE(own.DateWidth, own.DateNeeded);
 
     // Qt's own chooser of the print dialog, for printing into a file.
     QPrinter printer(QPrinter::HighResolution);
@@ -157,4 +175,5 @@ TEST_F(QtGerman, FileDialogsShowDatesAndSizesInGerman)
     const TFileRow qts = RowInFileDialog([&] { browse->click(); }, QStringLiteral("probe.bin"));
     EXPECT_EQ(qts.Size, "1,44 MiB");
     EXPECT_EQ(qts.Date, "12.12.2026 19:37");
+    EXPECT_GE(qts.DateWidth, qts.DateNeeded);
 }

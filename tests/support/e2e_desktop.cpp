@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <csignal>
 #include <dlfcn.h>
@@ -76,6 +77,170 @@ void TXvfb::End()
             FServer.waitForFinished(3000);
         }
     }
+}
+
+namespace
+{
+// The few calls of libX11 that the window manager helpers need, loaded at run time like the other
+// X calls here. An X error (a window gone meanwhile) makes a call fail instead of ending the test
+// program, as libX11's own error handler would.
+class TX11
+{
+  public:
+    explicit TX11(const QString &display)
+    {
+        FLib = dlopen("libX11.so.6", RTLD_NOW);
+        if (!FLib)
+            return;
+        const bool loaded = Load(FOpen, "XOpenDisplay") && Load(FClose, "XCloseDisplay") &&
+                            Load(QueryTree, "XQueryTree") && Load(Attributes, "XGetWindowAttributes") &&
+                            Load(Translate, "XTranslateCoordinates") && Load(InternAtom, "XInternAtom") &&
+                            Load(Property, "XGetWindowProperty") && Load(Free, "XFree") &&
+                            Load(Sync, "XSync") && Load(FSetErrorHandler, "XSetErrorHandler");
+        if (!loaded)
+            return;
+        Dpy = FOpen(display.toLatin1().constData());
+        if (Dpy)
+            FOldHandler = FSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
+    ~TX11()
+    {
+        if (Dpy) {
+            Sync(Dpy, False);
+            FSetErrorHandler(FOldHandler);
+            FClose(Dpy);
+        }
+        if (FLib)
+            dlclose(FLib);
+    }
+    TX11(const TX11 &) = delete;
+    TX11 &operator=(const TX11 &) = delete;
+
+    Window Root() const { return DefaultRootWindow(Dpy); }
+    // The first 32-bit value of a window's property of that type; 0 when it has none.
+    unsigned long Value(Window window, const char *name, Atom type)
+    {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        unsigned long value = 0;
+        if (Property(Dpy, window, InternAtom(Dpy, name, False), 0, 1, False, type, &actualType, &format,
+                     &count, &after, &data) == Success &&
+            data && format == 32 && count > 0)
+            value = reinterpret_cast<unsigned long *>(data)[0];
+        if (data)
+            Free(data);
+        return value;
+    }
+
+    Display *Dpy = nullptr;
+    Status (*QueryTree)(Display *, Window, Window *, Window *, Window **, unsigned int *) = nullptr;
+    Status (*Attributes)(Display *, Window, XWindowAttributes *) = nullptr;
+    Bool (*Translate)(Display *, Window, Window, int, int, int *, int *, Window *) = nullptr;
+    Atom (*InternAtom)(Display *, const char *, Bool) = nullptr;
+    int (*Property)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *, unsigned long *,
+                    unsigned long *, unsigned char **) = nullptr;
+    int (*Free)(void *) = nullptr;
+    int (*Sync)(Display *, Bool) = nullptr;
+
+  private:
+    template <class F> bool Load(F &f, const char *name)
+    {
+        f = reinterpret_cast<F>(dlsym(FLib, name));
+        return f != nullptr;
+    }
+
+    using THandler = int (*)(Display *, XErrorEvent *);
+    void *FLib = nullptr;
+    Display *(*FOpen)(const char *) = nullptr;
+    int (*FClose)(Display *) = nullptr;
+    THandler (*FSetErrorHandler)(THandler) = nullptr;
+    THandler FOldHandler = nullptr;
+};
+
+// Whether a window manager has announced itself on the display (its check window exists).
+bool WindowManagerAnnounced(const QString &display)
+{
+    TX11 x(display);
+    if (!x.Dpy)
+        return false;
+    const Window check = x.Value(x.Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    XWindowAttributes a;
+    return check != 0 && x.Attributes(x.Dpy, check, &a) != 0;
+}
+} // namespace
+
+TWindowManager::TWindowManager(const QString &display)
+{
+    if (!FHome.isValid())
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), FHome.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), FHome.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
+    FProcess.setProcessEnvironment(env);
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!FProcess.waitForStarted(10000))
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 30000 && FProcess.state() == QProcess::Running) {
+        if (WindowManagerAnnounced(display)) {
+            FRunning = true;
+            return;
+        }
+        FProcess.waitForFinished(200);
+    }
+}
+
+TWindowManager::~TWindowManager()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(5000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+}
+
+TWindowOnScreen WindowOnScreen(const QString &display, const QString &windowId)
+{
+    TWindowOnScreen result;
+    TX11 x(display);
+    if (!x.Dpy)
+        return result;
+    const Window window = Window(windowId.toULong());
+    XWindowAttributes a;
+    int left = 0, top = 0;
+    Window child = None;
+    if (!x.Attributes(x.Dpy, window, &a) || !x.Translate(x.Dpy, window, x.Root(), 0, 0, &left, &top, &child))
+        return result;
+    result.Client = QRect(left, top, a.width, a.height);
+    // A window manager puts the window into a frame window of its own; what lies directly on the
+    // root window is what the screen shows, border included.
+    Window outer = window;
+    for (;;) {
+        Window root = None, parent = None;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (!x.QueryTree(x.Dpy, outer, &root, &parent, &children, &count))
+            return TWindowOnScreen();
+        if (children)
+            x.Free(children);
+        if (parent == None || parent == root)
+            break;
+        outer = parent;
+    }
+    XWindowAttributes o;
+    if (!x.Attributes(x.Dpy, outer, &o))
+        return TWindowOnScreen();
+    result.Frame = QRect(o.x, o.y, o.width + 2 * o.border_width, o.height + 2 * o.border_width);
+    return result;
 }
 
 TProgramCopy::TProgramCopy()

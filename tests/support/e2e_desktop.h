@@ -28,6 +28,30 @@ class TXvfb
     QString FDisplay;
 };
 
+// The window manager openbox on a display, with the configuration of its package (none of the
+// user's); ended with the object. Running() once it manages the screen.
+class TWindowManager
+{
+  public:
+    explicit TWindowManager(const QString &display);
+    ~TWindowManager();
+    bool Running() const { return FRunning; }
+
+  private:
+    QTemporaryDir FHome;
+    QProcess FProcess;
+    bool FRunning = false;
+};
+
+// Where a window lies on the screen as the X server has it: the window itself (Client) and what
+// it takes of the screen with the frame a window manager put around it (Frame; the same as
+// Client without one). Empty rectangles when the window cannot be found.
+struct TWindowOnScreen {
+    QRect Frame;
+    QRect Client;
+};
+TWindowOnScreen WindowOnScreen(const QString &display, const QString &windowId);
+
 // A temporary copy of build/dist/.
 class TProgramCopy
 {
