@@ -37,14 +37,73 @@ bool Fail(int error, int *errnum)
     return false;
 }
 
+// pwrite until all of data stands at offset; false with errno set otherwise.
+bool WriteAllAt(int fd, const char *data, qsizetype size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+        offset += written;
+    }
+    return true;
+}
+
+// Secures the room the new content needs before a byte of the old one is touched, so that a full
+// disk refuses the write while the file still holds what it held. Gives how many bytes from the
+// start are still to be written, or -1 with errno set; on failure the file is as it was.
+qsizetype ReserveInPlace(int fd, const QByteArray &content, off_t oldSize)
+{
+    const qsizetype newSize = content.size();
+    if (newSize == 0)
+        return 0;
+    // KEEP_SIZE: a refusal half way must not leave the file longer than it was.
+    int result;
+    do
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(newSize));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return newSize;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return -1;
+    // A file system that cannot reserve: the part beyond the old end is written first, where it
+    // harms nothing, and cut off again when it does not fit. Synced, since a network file system
+    // may tell of a full disk only then.
+    if (newSize <= oldSize)
+        return newSize;
+    if (!WriteAllAt(fd, content.constData() + oldSize, newSize - qsizetype(oldSize), oldSize) ||
+        ::fdatasync(fd) != 0) {
+        const int error = errno;
+        // Should the cut fail as well, the first failure is still the one to tell.
+        if (::ftruncate(fd, oldSize) != 0) {
+        }
+        errno = error;
+        return -1;
+    }
+    return qsizetype(oldSize);
+}
+
 // For a file in a folder that takes no new files: the file itself keeps its inode, so its mode and
-// owner stay anyway.
+// owner stay anyway. It is not emptied on opening; only once the new content is sure to fit is it
+// overwritten and cut to the new length.
 bool WriteInPlace(const QByteArray &path, const QByteArray &content, int *errnum)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail(errno, errnum);
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    struct stat old = {};
+    qsizetype head = -1;
+    if (::fstat(fd, &old) == 0)
+        head = ReserveInPlace(fd, content, old.st_size);
+    bool ok = head >= 0 && WriteAllAt(fd, content.constData(), head, 0) &&
+              ::ftruncate(fd, off_t(content.size())) == 0 && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -28,8 +28,9 @@ enum class TNewFileMode {
 // renamed over it, so a full disk or a crash never leaves half a file. A new file gets the mode
 // newFile asks for; an existing one keeps its mode (and its owner, where the system lets us).
 // Where the folder takes no new file but the file itself is writable, the file is written in
-// place. A symbolic link is followed: its target is written, the link stays. False on failure,
+// place: the room for the new content is secured first, so a full disk leaves the old content
+// whole. A symbolic link is followed: its target is written, the link stays. False on failure,
 // with the errno of the call that failed in errnum; the old content is then unchanged (except
-// after a failed write in place).
+// when the disk fails while a secured write in place is under way).
 bool ReplaceFileContent(const QString &path, const QByteArray &content, int *errnum = nullptr,
                         TNewFileMode newFile = TNewFileMode::OwnerOnly);

@@ -2,10 +2,14 @@
 
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
+#include "platform/u_syserror.h"
 
 #include <QFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace
 {
@@ -344,9 +348,32 @@ QStringList SplitTextLines(const QString &text)
 
 QStringList ReadTextFileLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(fileName).toStdString());
-    return SplitTextLines(DecodeTextFile(file.readAll()));
+    // Read through the system calls themselves, so that the errno of the call that failed is at
+    // hand to tell the user why.
+    const auto readFailed = [&fileName](int error) {
+        return std::runtime_error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.\r%2")
+                                      .arg(fileName, SystemErrorText(error, fileName, TFileAccess::Read))
+                                      .toStdString());
+    };
+    const QByteArray name = QFile::encodeName(fileName);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw readFailed(errno);
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw readFailed(error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return SplitTextLines(DecodeTextFile(bytes));
 }

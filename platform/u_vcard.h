@@ -72,5 +72,5 @@ QString DecodeTextFile(const QByteArray &bytes);
 QStringList SplitTextLines(const QString &text);
 
 // Reads a text file into lines (DecodeTextFile, SplitTextLines). Throws std::runtime_error with
-// the file's name when it cannot be read.
+// the file's name and the reason, worded by SystemErrorText, when it cannot be read.
 QStringList ReadTextFileLines(const QString &fileName);

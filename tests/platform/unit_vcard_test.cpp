@@ -3,7 +3,11 @@
 // reading of a vCard file in its encoding.
 #include "platform/u_vcard.h"
 
+#include "platform/u_syserror.h"
+
+#include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -206,5 +210,33 @@ TEST(VCardFileTest, ReadsAFileAndFailsOnAMissingOne)
     card.ReadFromStrings(ReadTextFileLines(path));
     EXPECT_EQ(card.FullName.SurName, QString::fromUtf8("Götz"));
     EXPECT_THROW(ReadTextFileLines(dir.filePath("fehlt.vcf")), std::runtime_error);
+}
+
+TEST(VCardFileTest, AFileThatCannotBeReadSaysWhy)
+{
+    // A folder opens but refuses the read; the other two are refused at the opening.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ordner.vcf"));
+    QFile plain(dir.filePath("datei"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct {
+        QString Path;
+        int Errnum;
+    } cases[] = {
+        {dir.filePath(QString::fromUtf8("Götz.vcf")), ENOENT},
+        {dir.filePath("ordner.vcf"), EISDIR},
+        {dir.filePath("datei/karte.vcf"), ENOTDIR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        try {
+            ReadTextFileLines(c.Path);
+            ADD_FAILURE() << "read without failure";
+        } catch (const std::runtime_error &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), "Die Datei " + c.Path + " kann nicht gelesen werden.\r" +
+                                                       SystemErrorText(c.Errnum, c.Path, TFileAccess::Read));
+        }
+    }
 }
 } // namespace

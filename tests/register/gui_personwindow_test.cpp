@@ -1,8 +1,10 @@
 // The person window on a real embedded database: showing, creating and copying persons, the
 // refused delete, saving, representatives, the address block, and the imports from the
 // clipboard and from vCard files.
+#include "base/u_errors.h"
 #include "platform/db_binder.h"
 #include "platform/u_filenameedit.h"
+#include "platform/u_syserror.h"
 #include "platform/u_widgets.h"
 #include "register/F_PersonAuswahl.h"
 #include "register/F_PersonData.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <gmock/gmock.h>
 #include <optional>
 
@@ -415,5 +419,24 @@ TEST_F(PersonWindowTest, LettersOutsideTheRegisterAreNotStoredAsQuestionMarks)
     EXPECT_EQ(
         CountRows("from PERSON where NAME containing '?' or FIRSTNAME containing '?' or CITY containing '?'"),
         0);
+}
+
+TEST_F(PersonWindowTest, AVCardFileThatCannotBeReadIsOneMessageWithTheReasonAndMakesNoPerson)
+{
+    TForm_Person *w = Window();
+    const QString folder = Folder.Path() + "karten.vcf";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SetFileChooser([&](const TFileDialogRequest &, QString &name) {
+        name = folder;
+        return true;
+    });
+    const int before = CountRows("from PERSON");
+    w->VCardimportieren1->trigger();
+    ASSERT_EQ(Messages.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Entries[0].Title, "Fehler");
+    EXPECT_EQ(Messages.Entries[0].Text, kCommandFailedLead + "\rDie Datei " + folder +
+                                            " kann nicht gelesen werden.\r" +
+                                            SystemErrorText(EISDIR, folder, TFileAccess::Read));
+    EXPECT_EQ(CountRows("from PERSON"), before);
 }
 } // namespace
