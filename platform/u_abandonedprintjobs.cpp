@@ -1,6 +1,7 @@
 #include "platform/u_abandonedprintjobs.h"
 
 #include "platform/owner_files.h"
+#include "platform/u_syserror.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -24,9 +25,9 @@ QString &JobsFile()
     return file;
 }
 
-QString ErrorText(int error)
+QString ErrorText(int error, const QString &path)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error, path, TFileAccess::Write);
 }
 
 // The lock lies beside the file, not on it: the file is replaced by a new one at every change, and
@@ -37,10 +38,10 @@ class TJobsLock
     TJobsLock(const QString &path, int waitMs)
     {
         MakeOwnerOnlyPath(QFileInfo(path).absolutePath());
-        FFd = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const QString lockFile = path + QStringLiteral(".lock");
+        FFd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (FFd < 0) {
-            FError = ErrorText(errno);
+            FError = ErrorText(errno, lockFile);
             return;
         }
         // Another program holds it only while it looks at one job; one that hangs there must not
@@ -52,7 +53,7 @@ class TJobsLock
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR) {
-                FError = ErrorText(errno);
+                FError = ErrorText(errno, path + QStringLiteral(".lock"));
                 return;
             }
             if (deadline.hasExpired()) {
@@ -156,10 +157,15 @@ bool Write(const QString &path, const std::vector<TAbandonedPrintJob> &jobs, QSt
         if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
             return true;
         if (error)
-            *error = ErrorText(errno);
+            *error = ErrorText(errno, path);
         return false;
     }
-    return ReplaceFileContent(path, Serialise(jobs), error);
+    int errnum = 0;
+    if (ReplaceFileContent(path, Serialise(jobs), &errnum))
+        return true;
+    if (error)
+        *error = ErrorText(errnum, path);
+    return false;
 }
 
 // How long keeping a job waits for another program that looks at a job.

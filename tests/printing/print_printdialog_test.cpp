@@ -117,8 +117,9 @@ TEST(PrintDialog, FileThatCannotTakeThePrintoutIsRefusedWithItsCauseAndTheDialog
         {"missing folder", dir.filePath(QStringLiteral("fehlt/rolle.pdf")),
          QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(dir.filePath(QStringLiteral("fehlt")))},
         {"a file where the folder should be", dir.filePath(QStringLiteral("datei/rolle.pdf")),
-         QStringLiteral("Den Ordner „%1“ gibt es nicht.").arg(dir.filePath(QStringLiteral("datei")))},
-        {"a folder", dir.path(), QStringLiteral("„%1“ ist ein Ordner.").arg(dir.path())},
+         QStringLiteral("Im Pfad „%1“ steht eine Datei, wo ein Ordner sein muss.")
+             .arg(dir.filePath(QStringLiteral("datei/rolle.pdf")))},
+        {"a folder", dir.path(), QStringLiteral("„%1“ ist ein Ordner, keine Datei.").arg(dir.path())},
     };
     // Without a printer the dialog stands on the file; with one the clerk picks the file entry.
     for (const bool fileOnly : {true, false}) {
