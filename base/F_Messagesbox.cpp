@@ -28,6 +28,7 @@ TMessageBoxResponder &Responder()
 }
 
 bool Ended = false;
+int Quiet = 0; // TQuietMessageBoxes alive
 
 // The boxes on screen, innermost last: an end that asks nobody closes them.
 std::vector<QPointer<TForm_Messagebox>> &OpenBoxes()
@@ -44,11 +45,13 @@ std::vector<TMessageBoxTexts *> &TextKeepers()
 
 int ShowMessage(TMessageBoxKind kind, const QString &title, const QString &text)
 {
-    WriteLog((kind == TMessageBoxKind::OkCancel ? QStringLiteral("messagebox: ")
-                                                : QStringLiteral("messageboxok: ")) +
-                 title + QStringLiteral(" ") + text,
+    WriteLog((kind == TMessageBoxKind::OkCancel ? QStringLiteral("messagebox") : QStringLiteral("messageboxok")) +
+                 (Quiet > 0 ? QStringLiteral(" (nicht gezeigt): ") : QStringLiteral(": ")) + title +
+                 QStringLiteral(" ") + text,
              1);
     NoteMessageBoxText(text);
+    if (Quiet > 0)
+        return mrCancel;
     HideProgress();
     if (Ended)
         return mrCancel;
@@ -73,6 +76,16 @@ void NoteMessageBoxText(const QString &text)
 {
     for (TMessageBoxTexts *keeper : TextKeepers())
         keeper->FTexts << text;
+}
+
+TQuietMessageBoxes::TQuietMessageBoxes()
+{
+    ++Quiet;
+}
+
+TQuietMessageBoxes::~TQuietMessageBoxes()
+{
+    --Quiet;
 }
 
 TMessageBoxTexts::TMessageBoxTexts()

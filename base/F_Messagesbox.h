@@ -66,6 +66,19 @@ void SetMessageBoxesEnded(bool ended);
 // was made by nobody.
 bool MessageBoxesEnded();
 
+// While one lives, no message box is shown: each message is logged as not shown and kept by every
+// TMessageBoxTexts, and is answered as a box closed unanswered is (2). For a step whose refusals a
+// question of its own names right afterwards (the main window's close box), so that one refusal is
+// one message.
+class TQuietMessageBoxes
+{
+  public:
+    TQuietMessageBoxes();
+    ~TQuietMessageBoxes();
+    TQuietMessageBoxes(const TQuietMessageBoxes &) = delete;
+    TQuietMessageBoxes &operator=(const TQuietMessageBoxes &) = delete;
+};
+
 // Keeps the texts of the messages shown (or answered) while it lives, the latest last, so that
 // what the user was told, for example why a save was refused, can be named again later. Several
 // may live at once; each sees every message.

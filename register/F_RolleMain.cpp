@@ -573,10 +573,14 @@ void TForm_RolleMain::FormShow()
 
 void TForm_RolleMain::closeEvent(QCloseEvent *event)
 {
-    FormClose();
-    // A save the database or a check refused has shown its message already; closing now would
-    // throw the typed values away without a word more, so the user decides, told which values
-    // they are and why they were refused.
+    {
+        // What the save refuses is named, with its reason, in the one question below; the
+        // refusal's own message would say the same once more before it.
+        const TQuietMessageBoxes quiet;
+        FormClose();
+    }
+    // Closing now would throw the typed values away without a word, so the user decides, told
+    // which values they are and why they were refused.
     const QList<TUnsavedValue> unsaved =
         DataModul_Notar ? UnsavedValues(*DataModul_Notar) : QList<TUnsavedValue>();
     if (!unsaved.isEmpty()) {

@@ -31,13 +31,15 @@ class MainWindowClosing : public TPersonDbTest
         TPersonDbTest::TearDown();
     }
     // Closes the main window and answers its question with Abbruch: the question's text (empty
-    // when none was asked), with the window still open.
+    // when none was asked), with the window still open. The question is the one message of the
+    // close: a refusal it names is not told before it.
     QString AskedOnClose()
     {
         Messages.DefaultAnswer = 2;
         Messages.Entries.clear();
         EXPECT_FALSE(Main->close());
         EXPECT_TRUE(Main->isVisible());
+        EXPECT_EQ(Messages.Entries.size(), 1u);
         for (const auto &entry : Messages.Entries)
             if (entry.Title == QStringLiteral("Hinweis"))
                 return entry.Text;
