@@ -151,32 +151,40 @@ void ShutDownUnits()
     LogFileShutdown();
 }
 
-// Qt ends the process with exit() when the connection to the display breaks (the desktop or
-// remote session ended, the X server went away), right after it has warned of it. Nobody can be
-// asked then, so that end is a termination signal's, done here, from the warning, while the
-// windows and Qt itself are still whole: within exit() Qt's own state is already being taken down.
-// The windows stay (the warning comes from deep inside the event loop of whichever window is
-// open); the database is closed, the units shut down, the engine ended, and the process ends
-// before Qt's exit() can run.
-void EndOnDisplayLoss()
+// Ends the process from where it stands, once, without going back to main: the reason into the
+// log; when Qt is still whole, what can be saved is saved and the database closed; then the units
+// and the engine, in order, before anything of exit() can run.
+[[noreturn]] void EndHere(const QString &reason, bool save)
 {
-    if (End.Finished)
-        return;
     End.Finished = true;
     if (!End.UnitsDown)
-        WriteLog(QStringLiteral("Die Anzeige ist nicht mehr erreichbar; das Programm wird ohne Rückfrage "
-                                "beendet."),
-                 1);
-    SaveWithoutQuestions();
-    if (!End.DataGone && DataModul_Notar) {
-        End.DataGone = true;
-        DataModul_Notar->ZConnectionFirebird.Disconnect();
+        WriteLog(reason, 1);
+    int exitCode = 1;
+    if (save) {
+        SaveWithoutQuestions();
+        if (!End.DataGone && DataModul_Notar) {
+            End.DataGone = true;
+            DataModul_Notar->ZConnectionFirebird.Disconnect();
+        }
+        exitCode = End.Started ? 0 : 1;
     }
-    const int exitCode = End.Started ? 0 : 1;
     ShutDownUnits();
     EndFirebird(exitCode);
     std::fflush(nullptr);
     _exit(exitCode);
+}
+
+// Qt ends the process with exit() when the connection to the display breaks (the desktop or
+// remote session ended, the X server went away), right after it has warned of it. Nobody can be
+// asked then, so that end is a termination signal's, done from the warning, while the windows and
+// Qt itself are still whole: within exit() Qt's own state is already being taken down. The windows
+// stay (the warning comes from deep inside the event loop of whichever window is open).
+void EndOnDisplayLoss()
+{
+    if (!End.Finished)
+        EndHere(QStringLiteral(
+                    "Die Anzeige ist nicht mehr erreichbar; das Programm wird ohne Rückfrage beendet."),
+                true);
 }
 
 QtMessageHandler LogQtMessage = nullptr;
@@ -198,15 +206,9 @@ void EndOnExitCall()
 {
     if (End.Finished || !qApp || QThread::currentThread() != qApp->thread())
         return;
-    End.Finished = true;
-    if (!End.UnitsDown)
-        WriteLog(QStringLiteral("Das Programm wird unerwartet beendet (exit); ungespeicherte Eingaben gehen "
-                                "verloren."),
-                 1);
-    ShutDownUnits();
-    EndFirebird(1);
-    std::fflush(nullptr);
-    _exit(1);
+    EndHere(QStringLiteral(
+                "Das Programm wird unerwartet beendet (exit); ungespeicherte Eingaben gehen verloren."),
+            false);
 }
 } // namespace
 
