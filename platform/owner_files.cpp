@@ -8,9 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-// False with errno set when the system takes less than all of content.
 bool WriteAll(int fd, const QByteArray &content)
 {
     const char *data = content.constData();
@@ -30,6 +27,8 @@ bool WriteAll(int fd, const QByteArray &content)
     return true;
 }
 
+namespace
+{
 bool Fail(int error, int *errnum)
 {
     if (errnum)

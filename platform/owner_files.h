@@ -15,6 +15,10 @@ inline constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner
 // errno tells why.
 bool MakeFolderPath(const QString &folder, mode_t mode);
 
+// Writes all of content to the descriptor at its position, again after an interruption; false
+// with errno set when the system takes less.
+bool WriteAll(int fd, const QByteArray &content);
+
 // MakeFolderPath with rwx------: for folders that hold nothing but such files.
 bool MakeOwnerOnlyPath(const QString &folder);
 

@@ -6,6 +6,7 @@
 #include "platform/u_printjob.h"
 
 #include "platform/clock.h"
+#include "platform/owner_files.h"
 #include "platform/u_printjob_private.h"
 
 #include <QApplication>
@@ -53,24 +54,6 @@ TPrintJobWaitHandler &WaitHandler()
 bool WaitsEnded = false;
 
 const QString EndedReason = QStringLiteral("Das Programm wurde beendet, während es auf den Drucker wartete.");
-
-// Writes all of data to the descriptor; false with errno set when the system takes less.
-bool WriteAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
 
 // Keeps the window answering while the job is under way and lets the user give up waiting.
 bool DefaultWait(const TPrintJobWait &wait, std::unique_ptr<QProgressDialog> &dialog)

@@ -62,6 +62,9 @@ class TPrintJob::TScheduler
     // The scheduler's answer; null when it gave none (the connection is dropped then, and
     // Unreachable() tells why).
     ipp_t *Do(ipp_t *request, const char *resource = "/");
+    // Do, and an answer that says the scheduler cannot serve yet (starting, stopping) counts as none:
+    // the scheduler is taken as away.
+    ipp_t *Served(ipp_t *request);
     // After a call that got no answer: drops the connection and keeps the reason.
     void Lost();
     const QString &Unreachable() const { return FUnreachable; }

@@ -140,6 +140,20 @@ ipp_t *TPrintJob::TScheduler::Do(ipp_t *request, const char *resource)
     return response;
 }
 
+ipp_t *TPrintJob::TScheduler::Served(ipp_t *request)
+{
+    ipp_t *response = Do(request);
+    if (!response)
+        return nullptr;
+    const ipp_status_t code = ippGetStatusCode(response);
+    if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+        ippDelete(response);
+        Lost();
+        return nullptr;
+    }
+    return response;
+}
+
 void TPrintJob::TScheduler::Lost()
 {
     FUnreachable = QString::fromUtf8(cupsLastErrorString()).trimmed();
@@ -181,16 +195,10 @@ bool TPrintJob::TScheduler::QueryJob(int jobId, TJobStatus &status, const QStrin
                  requester.constData());
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                   nullptr, wanted);
-    ipp_t *response = Do(request);
+    ipp_t *response = Served(request);
     if (!response)
         return false;
     const ipp_status_t code = ippGetStatusCode(response);
-    if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
-        // The scheduler is there but cannot serve yet (starting, stopping): as if it were away.
-        ippDelete(response);
-        Lost();
-        return false;
-    }
     status.Known = code != IPP_STATUS_ERROR_NOT_FOUND;
     if (status.Known && code > IPP_STATUS_OK_CONFLICTING)
         status.Refusal = QString::fromUtf8(cupsLastErrorString()).trimmed();
@@ -209,15 +217,10 @@ bool TPrintJob::TScheduler::CountQueues(int &count)
     ipp_t *request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)),
                   nullptr, wanted);
-    ipp_t *response = Do(request);
+    ipp_t *response = Served(request);
     if (!response)
         return false;
     const ipp_status_t code = ippGetStatusCode(response);
-    if (code >= IPP_STATUS_ERROR_INTERNAL && code < IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
-        ippDelete(response);
-        Lost();
-        return false;
-    }
     // A scheduler without queues says "not found"; one that keeps its list to itself may still
     // print, which the print dialog will tell.
     count = code > IPP_STATUS_OK_CONFLICTING && code != IPP_STATUS_ERROR_NOT_FOUND ? -1 : 0;
