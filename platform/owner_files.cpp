@@ -8,39 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool WriteAll(int fd, const QByteArray &content)
-{
-    const char *data = content.constData();
-    qsizetype left = content.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 namespace
 {
-bool Fail(int error, int *errnum)
-{
-    if (errnum)
-        *errnum = error;
-    return false;
-}
-
-// pwrite until all of data stands at offset; false with errno set otherwise.
+// Writes until all of data stands at offset (at the descriptor's position when offset is -1); false
+// with errno set otherwise.
 bool WriteAllAt(int fd, const char *data, qsizetype size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(size), offset);
+        const ssize_t written =
+            offset < 0 ? ::write(fd, data, size_t(size)) : ::pwrite(fd, data, size_t(size), offset);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -50,9 +26,25 @@ bool WriteAllAt(int fd, const char *data, qsizetype size, off_t offset)
         }
         data += written;
         size -= written;
-        offset += written;
+        if (offset >= 0)
+            offset += written;
     }
     return true;
+}
+} // namespace
+
+bool WriteAll(int fd, const QByteArray &content)
+{
+    return WriteAllAt(fd, content.constData(), content.size(), -1);
+}
+
+namespace
+{
+bool Fail(int error, int *errnum)
+{
+    if (errnum)
+        *errnum = error;
+    return false;
 }
 
 // Secures the room the new content needs before a byte of the old one is touched, so that a full
