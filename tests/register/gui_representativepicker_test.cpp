@@ -25,11 +25,14 @@ TEST(RepresentativePicker, LongEntriesWrapIntoHigherItems)
     QListWidget *list = form.CheckListBoxName;
     auto rect = [list](int i) { return list->visualItemRect(list->item(i)); };
     const int twoLines = 2 * list->fontMetrics().lineSpacing();
-    EXPECT_EQ(rect(0).height(), 28) << "a short entry keeps the item height";
+    // A short entry keeps the item height of 28, or the one line of a taller font.
+    const int shortHeight = rect(0).height();
+    EXPECT_GE(shortHeight, 28);
     for (int i = 1; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(list->item(i)->text(), entries[i]);
         EXPECT_GE(rect(i).height(), twoLines);
+        EXPECT_GT(rect(i).height(), shortHeight) << "a wrapped entry is higher than a short one";
         EXPECT_LE(rect(i).right(), list->viewport()->width()) << "no part of it lies beyond the list";
         EXPECT_GE(rect(i).top(), rect(i - 1).bottom()) << "items do not overlap";
     }
@@ -39,7 +42,7 @@ TEST(RepresentativePicker, LongEntriesWrapIntoHigherItems)
     form.resize(form.width() - 200, form.height());
     QApplication::processEvents();
     EXPECT_GT(rect(1).height(), before);
-    EXPECT_EQ(rect(0).height(), 28);
+    EXPECT_EQ(rect(0).height(), shortHeight);
 
     // A click on the last line of a higher item ticks it.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect(2).bottomLeft() + QPoint(60, -3));
