@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
-#include <climits>
-#include <unistd.h>
 
 int LogLevel = 10;
 QString ComputerName;
@@ -89,10 +87,7 @@ void WriteLog(const QString &text, int level)
 
 QString GetComputerNameStr()
 {
-    char buffer[HOST_NAME_MAX + 1] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return QString();
-    return QString::fromLocal8Bit(buffer);
+    return ThisComputerName();
 }
 
 QString GetOwnFileVersion()

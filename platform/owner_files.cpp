@@ -33,6 +33,32 @@ bool WriteAllAt(int fd, const char *data, qsizetype size, off_t offset)
 }
 } // namespace
 
+int ReadWholeFile(const QString &fileName, QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        error = errno;
+    else if (S_ISDIR(info.st_mode))
+        error = EISDIR;
+    char buffer[65536];
+    while (error == 0) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return error;
+}
+
 bool WriteAll(int fd, const QByteArray &content)
 {
     return WriteAllAt(fd, content.constData(), content.size(), -1);

@@ -15,6 +15,11 @@ inline constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner
 // errno tells why.
 bool MakeFolderPath(const QString &folder, mode_t mode);
 
+// Reads the whole file through the system calls, so that a failure keeps the errno of the call
+// that failed for the user's message: 0 when read, otherwise why not (a folder in the file's place
+// is EISDIR).
+int ReadWholeFile(const QString &fileName, QByteArray &bytes);
+
 // Writes all of content to the descriptor at its position, again after an interruption; false
 // with errno set when the system takes less.
 bool WriteAll(int fd, const QByteArray &content);

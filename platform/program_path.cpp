@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <climits>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace
@@ -41,4 +42,19 @@ QString ProgramFileFolder()
 void SetProgramFolderForTest(const QString &folder)
 {
     FolderOverride() = folder;
+}
+
+QString ThisComputerName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return QString();
+    return QString::fromLocal8Bit(name);
+}
+
+QString ThisUserName()
+{
+    if (const passwd *user = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+    return QString::number(::geteuid());
 }

@@ -1,6 +1,8 @@
 #include "platform/u_abandonedprintjobs.h"
 
 #include "platform/owner_files.h"
+#include "platform/program_path.h"
+#include "platform/u_inifile.h"
 #include "platform/u_syserror.h"
 
 #include <QDeadlineTimer>
@@ -10,10 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -110,47 +109,6 @@ QByteArray Serialise(const std::vector<TAbandonedPrintJob> &jobs)
     return text.toUtf8();
 }
 
-std::vector<TAbandonedPrintJob> Parse(const QByteArray &content)
-{
-    std::vector<TAbandonedPrintJob> jobs;
-    const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.startsWith(QLatin1Char('['))) {
-            jobs.emplace_back();
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (jobs.empty() || equals < 0)
-            continue;
-        const QString key = line.left(equals);
-        const QString value = line.mid(equals + 1);
-        TAbandonedPrintJob &job = jobs.back();
-        if (key == QLatin1String("Server"))
-            job.Server = value;
-        else if (key == QLatin1String("Port"))
-            job.Port = value.toInt();
-        else if (key == QLatin1String("Queue"))
-            job.Queue = value;
-        else if (key == QLatin1String("Job"))
-            job.JobId = value.toInt();
-        else if (key == QLatin1String("Title"))
-            job.Title = value;
-        else if (key == QLatin1String("User"))
-            job.User = value;
-        else if (key == QLatin1String("Computer"))
-            job.Computer = value;
-        else if (key == QLatin1String("Since"))
-            job.Since = QDateTime::fromString(value, Qt::ISODateWithMs);
-        else if (key == QLatin1String("Printout"))
-            job.Printout = value;
-    }
-    // A job without its number cannot be asked for.
-    std::erase_if(jobs, [](const TAbandonedPrintJob &job) { return job.JobId <= 0 || job.Queue.isEmpty(); });
-    return jobs;
-}
-
 bool Write(const QString &path, const std::vector<TAbandonedPrintJob> &jobs, QString *error)
 {
     if (jobs.empty()) {
@@ -193,21 +151,6 @@ QString AbandonedPrintJobsFile()
     return JobsFile();
 }
 
-QString ThisComputerName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return QString();
-    return QString::fromLocal8Bit(name);
-}
-
-QString ThisUserName()
-{
-    if (const passwd *user = ::getpwuid(::geteuid()))
-        return QString::fromLocal8Bit(user->pw_name);
-    return QString::number(::geteuid());
-}
-
 bool IsOwnAbandonedPrintJob(const TAbandonedPrintJob &job)
 {
     return job.Computer == ThisComputerName() && job.User == ThisUserName();
@@ -235,10 +178,27 @@ bool KeepAbandonedPrintJob(const TAbandonedPrintJob &job, QString *error)
 
 std::vector<TAbandonedPrintJob> ReadAbandonedPrintJobs(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return Parse(file.readAll());
+    const TIniFile file(path);
+    std::vector<TAbandonedPrintJob> jobs;
+    for (const QString &section : file.ReadSections()) {
+        const auto value = [&](const char *key) {
+            return file.ReadString(section, QLatin1String(key), QString());
+        };
+        TAbandonedPrintJob job;
+        job.Server = value("Server");
+        job.Port = file.ReadInteger(section, QStringLiteral("Port"), 0);
+        job.Queue = value("Queue");
+        job.JobId = file.ReadInteger(section, QStringLiteral("Job"), 0);
+        job.Title = value("Title");
+        job.User = value("User");
+        job.Computer = value("Computer");
+        job.Since = QDateTime::fromString(value("Since"), Qt::ISODateWithMs);
+        job.Printout = value("Printout");
+        // A job without its number cannot be asked for.
+        if (job.JobId > 0 && !job.Queue.isEmpty())
+            jobs.push_back(job);
+    }
+    return jobs;
 }
 
 bool SettleAbandonedPrintJobs(const QString &path,

@@ -29,9 +29,6 @@ struct TAbandonedPrintJob {
 void SetAbandonedPrintJobsFile(const QString &path);
 QString AbandonedPrintJobsFile();
 
-// This computer and this user, as a kept job names them.
-QString ThisComputerName();
-QString ThisUserName();
 // A job of this computer and user: the only ones this program can reach and withdraw.
 bool IsOwnAbandonedPrintJob(const TAbandonedPrintJob &job);
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,33 +73,6 @@ QString CutValue(const QString &value)
     return value.left(n);
 }
 
-// The whole file through system calls, so that a failure keeps its errno: 0 when read, otherwise
-// why not (a folder in the file's place included).
-int ReadWholeFile(const QString &fileName, QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    else if (S_ISDIR(info.st_mode))
-        error = EISDIR;
-    char buffer[65536];
-    while (error == 0) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error = errno;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return error;
-}
 } // namespace
 
 bool TryStrToInt(const QString &text, int &value)

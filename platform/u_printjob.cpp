@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/owner_files.h"
+#include "platform/program_path.h"
 #include "platform/u_printjob_private.h"
 
 #include <QApplication>
@@ -359,11 +360,10 @@ void TPrintJob::WaitForJob()
                 FQueue, FJobId);
         if (!job.Refusal.isEmpty())
             throw EPrintJobPending(
-                Reason(QStringLiteral(
-                           "Das Drucksystem gibt über den Druckauftrag %1 an „%2“ keine Auskunft; ob er "
-                           "gedruckt wird, lässt sich nicht sagen. Sie können ihn in der "
-                           "Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl „cancel %1“.")
-                           .arg(JobName(), FQueue),
+                Reason(QStringLiteral("Das Drucksystem gibt über den Druckauftrag %1 an „%2“ keine Auskunft; "
+                                      "ob er gedruckt wird, lässt sich nicht sagen. ")
+                               .arg(JobName(), FQueue) +
+                           CancelHint(JobName()),
                        QString(), job.Refusal),
                 FQueue, FJobId);
         if (job.State == IPP_JSTATE_COMPLETED)
@@ -396,6 +396,13 @@ void TPrintJob::WaitForJob()
             return;
         }
     }
+}
+
+QString CancelHint(const QString &jobName)
+{
+    return QStringLiteral("Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl "
+                          "„cancel %1“.")
+        .arg(jobName);
 }
 
 bool TPrintJob::Withdraw()
@@ -452,9 +459,7 @@ void TPrintJob::ThrowPending(const QString &lead, bool unreachable)
                 QStringLiteral(" Das Programm konnte ihn nicht vormerken, um ihn später zurückzuziehen (%1).")
                     .arg(keepError);
     }
-    text += QStringLiteral(" Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl "
-                           "„cancel %1“.")
-                .arg(JobName());
+    text += QLatin1Char(' ') + CancelHint(JobName());
     throw EPrintJobPending(text, FQueue, FJobId);
 }
 

@@ -88,6 +88,10 @@ class TPrintJob
 QStringList PrinterCupsOptions(const QPrinter &printer);
 void SetPrinterCupsOptions(QPrinter &printer, const QStringList &options);
 
+// How the user cancels a job the program could not withdraw, named as the print system names it
+// ("queue-17").
+QString CancelHint(const QString &jobName);
+
 // What the wait for a submitted job shows: the job's state and the printer's own message, or that
 // the scheduler does not answer.
 struct TPrintJobWait {

@@ -1,15 +1,13 @@
 #include "platform/u_vcard.h"
 
+#include "platform/owner_files.h"
 #include "platform/u_cp1252.h"
 #include "platform/u_strings.h"
 #include "platform/u_syserror.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <cerrno>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace
 {
@@ -348,32 +346,14 @@ QStringList SplitTextLines(const QString &text)
 
 QStringList ReadTextFileLines(const QString &fileName)
 {
-    // Read through the system calls themselves, so that the errno of the call that failed is at
-    // hand to tell the user why.
+    // Read so that the errno of the call that failed is at hand to tell the user why.
     const auto readFailed = [&fileName](int error) {
         return std::runtime_error(QStringLiteral("Die Datei %1 kann nicht gelesen werden.\r%2")
                                       .arg(fileName, SystemErrorText(error, fileName, TFileAccess::Read))
                                       .toStdString());
     };
-    const QByteArray name = QFile::encodeName(fileName);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw readFailed(errno);
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw readFailed(error);
-        }
-        if (got == 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
+    if (const int error = ReadWholeFile(fileName, bytes); error != 0)
+        throw readFailed(error);
     return SplitTextLines(DecodeTextFile(bytes));
 }

@@ -25,13 +25,6 @@ QString JobText(const TAbandonedPrintJob &job, const QString &article)
     return text;
 }
 
-QString CancelHint(const TAbandonedPrintJob &job)
-{
-    return QStringLiteral("Sie können ihn in der Druckerverwaltung abbrechen, zum Beispiel mit dem Befehl "
-                          "„cancel %1“.")
-        .arg(job.Name());
-}
-
 QString OutcomeWord(TWithdrawal outcome)
 {
     switch (outcome) {
@@ -114,7 +107,7 @@ std::pair<QString, QString> AbandonedPrintoutMessage(const TAbandonedFinding &fi
                 QStringLiteral(" konnte nicht zurückgezogen werden und kann noch aus dem Drucker kommen. Das "
                                "Drucksystem meldet: „%1“. ")
                     .arg(result.Detail) +
-                CancelHint(job) + noDeedClosed};
+                CancelHint(job.Name()) + noDeedClosed};
 }
 
 TAbandonedPrintouts::TAbandonedPrintouts(const QString &file, QObject *parent) : QObject(parent), FFile(file)

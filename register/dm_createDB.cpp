@@ -260,16 +260,9 @@ bool CopyTemplateIfMissing(const QString &path, const QString &templatePath)
             ok = false;
         if (got <= 0)
             break;
-        for (qint64 done = 0; ok && done < got;) {
-            ssize_t w = ::write(fd, buffer + done, size_t(got - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                ok = false;
-                error = w < 0 ? errno : EIO;
-            } else {
-                done += w;
-            }
+        if (!WriteAll(fd, QByteArray::fromRawData(buffer, got))) {
+            ok = false;
+            error = errno;
         }
     }
     if (ok && ::fsync(fd) != 0) {

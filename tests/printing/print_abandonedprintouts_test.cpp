@@ -3,6 +3,7 @@
 // finds that it printed (the deed register with no deed closed), that it was cancelled, or that the
 // scheduler no longer knows it, and tells the user once and the log. While the scheduler is away
 // nothing is said and the job stays kept; a job of another computer is left alone.
+#include "platform/program_path.h"
 #include "platform/u_abandonedprintjobs.h"
 #include "platform/u_printcanvas.h"
 #include "platform/u_printjob.h"
